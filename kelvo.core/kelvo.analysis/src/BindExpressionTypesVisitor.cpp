@@ -495,7 +495,7 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
             if (ModelDeclPtr owner = ownerScope()) {
                 name_segment.assign(1, token);
                 if (VarAssignPtr declaration = unlessOfRefusedTaking(
-                        *owner, owner->lookupDeclarationFromSegments(name_segment, 0, 0), std::string(token.lexeme))) {
+                        *owner, owner->lookupDeclarationFromSegments(name_segment, 0, 0), token.lexeme)) {
                     node->setType(declaration->getType());
                     node->setDeclaration(declaration);
                 }
@@ -578,7 +578,7 @@ VarAssignPtr BindExpressionTypesVisitor::findPathDeclaration(MemberAccess& node,
             declaration = model.lookupDeclarationFromSegments(segments, 1, n - 1);
         }
         // The member the path ends in is `model`'s.
-        declaration = unlessOfRefusedTaking(model, std::move(declaration), std::string(segments[n - 1].lexeme));
+        declaration = unlessOfRefusedTaking(model, std::move(declaration), segments[n - 1].lexeme);
     }
     return declaration;
 }
@@ -655,9 +655,31 @@ VarAssignPtr firstThroughKeptTakings(ModelDeclaration& model, std::string const&
 }
 }  // namespace
 
+bool BindExpressionTypesVisitor::findAnyTakingRefused() {
+    // Without the context's documents every read is asked about.
+    bool refused = !analysis_context;
+    if (analysis_context) {
+        for (auto const& document : analysis_context->findAllDocuments()) {
+            if (!document) {
+                continue;
+            }
+            for (auto const& member : document->getMembers()) {
+                if (!member || !member->isModelDeclaration()) {
+                    continue;
+                }
+                for (TraitImplPtr const& impl : static_cast<ModelDeclaration&>(*member).getTraits()) {
+                    refused = refused || (impl && !impl->isValid());
+                }
+            }
+        }
+    }
+    any_taking_refused = refused;
+    return refused;
+}
+
 VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration,
                                                                std::string const& key) {
-    if (!declaration || model.isTrait()) {
+    if (!declaration || !anyTakingRefused() || model.isTrait()) {
         return declaration;
     }
     ModelDeclPtr from = declaration->getOwningModel();
@@ -781,7 +803,7 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         return;
     }
     if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, model->findFirstMemberWithType(member.lexeme),
-                                                         std::string(member.lexeme))) {
+                                                         member.lexeme)) {
         declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);

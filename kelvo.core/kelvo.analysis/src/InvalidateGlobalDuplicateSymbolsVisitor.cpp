@@ -255,43 +255,42 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     }
 }
 
-void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarations(ModelDeclaration& model, ModelDeclaration& base,
-                                                                       std::vector<VarAssignPtr> const& lines) {
+void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclaration(ModelDeclaration& model, ModelDeclaration& base,
+                                                                      VarAssignment& line) {
     // The lines visitVarAssignment refuses, at every depth of blocks.
-    for (VarAssignPtr const& line : lines) {
-        if (!line) {
-            continue;
-        }
-        if (line->operatorType() == TokenType::Is && chain_records->hasNewSymbol(base, detail::fullPathOf(*line))) {
-            model.refuseOwnDeclaration(line.get());
-        }
-        if (!line->getNestedAssignments().empty()) {
-            refuseBaseRedeclarations(model, base, line->getNestedAssignments());
+    if (line.operatorType() == TokenType::Is && chain_records->hasNewSymbol(base, detail::fullPathOf(line))) {
+        model.refuseOwnDeclaration(&line);
+        refused_over_base.insert(&line);
+    }
+    for (VarAssignPtr const& nested : line.getNestedAssignments()) {
+        if (nested) {
+            refuseBaseRedeclaration(model, base, *nested);
         }
     }
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents) {
-    std::vector<VarAssignPtr> lines;
     for (DocPtr const& document : documents) {
         if (!document) {
             continue;
         }
         for (NodePtr const& member : document->getMembers()) {
-            ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
-            ModelDeclPtr base = model ? acyclicBase(model, *chain_records) : nullptr;
+            if (!member || !member->isModelDeclaration()) {
+                continue;
+            }
+            ModelDeclPtr model = member->asModelDeclaration();
+            ModelDeclPtr base = acyclicBase(model, *chain_records);
             if (!base) {
                 continue;
             }
-            lines.clear();
             for (NodePtr const& own : model->getMembers()) {
-                if (VarAssignPtr line = own ? own->asVarAssignment() : nullptr) {
-                    lines.push_back(std::move(line));
+                if (own && own->isVarAssignment()) {
+                    refuseBaseRedeclaration(*model, *base, static_cast<VarAssignment&>(*own));
                 }
             }
-            refuseBaseRedeclarations(*model, *base, lines);
         }
     }
+    base_redeclarations_known = true;
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents) {
@@ -480,7 +479,9 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitTraitImpl(TraitImplPtr const& trait) {
     // The base-trait implementations first, the deepest one first.
+    ++taking_depth;
     detail::visitTraitChainMembers(trait, *this);
+    --taking_depth;
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPtr const& method) {
@@ -497,7 +498,14 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclP
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
-    if (assignment->operatorType() == TokenType::Is) {
+    if (assignment->operatorType() == TokenType::Is && base_redeclarations_known && taking_depth == 0) {
+        if (!refused_over_base.empty() && refused_over_base.count(assignment.get()) != 0) {
+            rejectDuplicateAssignment(assignment, detail::fullPathOf(*assignment), *error_reporter);
+        }
+        if (assignment->isValid()) {
+            rejectRetypedHeldMember(assignment);
+        }
+    } else if (assignment->operatorType() == TokenType::Is) {
         ModelDeclPtr base = acyclicBase(assignment->getOwningModel(), *chain_records);
         if (base) {
             const std::string path = detail::fullPathOf(*assignment);

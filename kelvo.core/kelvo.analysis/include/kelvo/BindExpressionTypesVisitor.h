@@ -132,6 +132,11 @@ private:
     struct OverloadCache;
     std::unique_ptr<OverloadCache> overload_cache;
     std::optional<std::size_t> most_dots_in_any_model;
+    // Whether the analysis refused a taking of a trait anywhere: without
+    // one, no read looks further (most loads).
+    bool anyTakingRefused() { return any_taking_refused ? *any_taking_refused : findAnyTakingRefused(); }
+    bool findAnyTakingRefused();
+    std::optional<bool> any_taking_refused;
     // The answers of takesValidly, by model and trait.
     std::map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool> valid_takings;
 
