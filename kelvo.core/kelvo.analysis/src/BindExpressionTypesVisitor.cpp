@@ -601,13 +601,18 @@ std::size_t BindExpressionTypesVisitor::mostDotsInAnyModel() {
 }
 
 bool BindExpressionTypesVisitor::takesValidly(ModelDeclaration& model, ModelDeclaration const& trait) {
-    auto [known, fresh] = valid_takings.try_emplace(std::make_pair(&model, &trait), false);
-    if (!fresh) {
-        return known->second;
-    }
+    // A model takes the trait if it does itself or its base does: the models
+    // walked to an answer share it, so that a chain is walked once for a
+    // trait, however many of its models are asked.
+    std::vector<ModelDeclaration const*> walked;
     bool takes = false;
     VisitedSet<ModelDeclaration> models;
     for (ModelDeclaration* at = &model; at && !takes && models.insert(at); at = at->getExtends().get()) {
+        if (auto known = valid_takings.find(std::make_pair(at, &trait)); known != valid_takings.end()) {
+            takes = known->second;
+            break;
+        }
+        walked.push_back(at);
         for (TraitImplPtr const& impl : at->getTraits()) {
             if (!impl || !impl->isValid()) {
                 continue;
@@ -618,7 +623,9 @@ bool BindExpressionTypesVisitor::takesValidly(ModelDeclaration& model, ModelDecl
             }
         }
     }
-    known->second = takes;
+    for (ModelDeclaration const* at : walked) {
+        valid_takings.emplace(std::make_pair(at, &trait), takes);
+    }
     return takes;
 }
 
@@ -628,31 +635,6 @@ VarAssignPtr declaredIn(ModelDeclaration const& model, std::string const& key) {
     return symbol && *symbol ? (*symbol)->asVarAssignment() : nullptr;
 }
 
-// The line declaring `key` first in `model`'s chain through the takings the
-// analysis kept: its own lines, then each kept taking's trait chain, base by
-// base; the lines refused there declare nothing.
-VarAssignPtr firstThroughKeptTakings(ModelDeclaration& model, std::string const& key) {
-    VisitedSet<ModelDeclaration> models;
-    for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
-        if (VarAssignPtr own = declaredIn(*at, key); own && !at->isOwnDeclarationRefused(own.get())) {
-            return own;
-        }
-        for (TraitImplPtr const& impl : at->getTraits()) {
-            if (!impl || !impl->isValid() || impl->isTakenByABase()) {
-                continue;
-            }
-            VisitedSet<ModelDeclaration> chain;
-            for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
-                 in = in->getExtends().get()) {
-                VarAssignPtr line = declaredIn(*in, key);
-                if (line && !impl->isDeclarationRefused(line.get()) && !in->isOwnDeclarationRefused(line.get())) {
-                    return impl->asSeenHere(std::move(line));
-                }
-            }
-        }
-    }
-    return nullptr;
-}
 }  // namespace
 
 bool BindExpressionTypesVisitor::findAnyTakingRefused() {
@@ -689,6 +671,45 @@ VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration&
     // The line of a refused taking: the member is the one a kept line
     // declares, if any.
     return firstThroughKeptTakings(model, key);
+}
+
+VarAssignPtr BindExpressionTypesVisitor::firstThroughKeptTakings(ModelDeclaration& model, std::string const& key) {
+    // A model answers with its own line or a kept taking's, else its base's
+    // answer: the models walked to an answer share it.
+    std::vector<ModelDeclaration const*> walked;
+    VarAssignPtr answer;
+    VisitedSet<ModelDeclaration> models;
+    for (ModelDeclaration* at = &model; at && !answer && models.insert(at); at = at->getExtends().get()) {
+        if (auto known = kept_declarations.find(std::make_pair(at, key)); known != kept_declarations.end()) {
+            answer = known->second;
+            break;
+        }
+        walked.push_back(at);
+        if (VarAssignPtr own = declaredIn(*at, key); own && !at->isOwnDeclarationRefused(own.get())) {
+            answer = std::move(own);
+            break;
+        }
+        for (TraitImplPtr const& impl : at->getTraits()) {
+            if (!impl || !impl->isValid() || impl->isTakenByABase()) {
+                continue;
+            }
+            VisitedSet<ModelDeclaration> chain;
+            for (ModelDeclaration* in = impl->getTraitModel().get(); in && !answer && chain.insert(in);
+                 in = in->getExtends().get()) {
+                VarAssignPtr line = declaredIn(*in, key);
+                if (line && !impl->isDeclarationRefused(line.get()) && !in->isOwnDeclarationRefused(line.get())) {
+                    answer = impl->asSeenHere(std::move(line));
+                }
+            }
+            if (answer) {
+                break;
+            }
+        }
+    }
+    for (ModelDeclaration const* at : walked) {
+        kept_declarations.emplace(std::make_pair(at, key), answer);
+    }
+    return answer;
 }
 
 VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,

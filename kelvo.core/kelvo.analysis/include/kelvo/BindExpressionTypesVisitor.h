@@ -139,6 +139,10 @@ private:
     std::optional<bool> any_taking_refused;
     // The answers of takesValidly, by model and trait.
     std::map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool> valid_takings;
+    // The line declaring a member first through the takings the analysis
+    // kept, by model and member.
+    VarAssignPtr firstThroughKeptTakings(ModelDeclaration& model, std::string const& key);
+    std::map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr> kept_declarations;
 
     // A model of a document whose typing (its members, then its base models)
     // reported no error binds the same types and reports nothing when it is
