@@ -669,8 +669,10 @@ VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration&
         return declaration;
     }
     // The line of a refused taking: the member is the one a kept line
-    // declares, if any.
-    return firstThroughKeptTakings(model, key);
+    // declares. Where none does, the read stays typed by the line: a write
+    // through the same line gives the member its value.
+    VarAssignPtr kept = firstThroughKeptTakings(model, key);
+    return kept ? kept : declaration;
 }
 
 VarAssignPtr BindExpressionTypesVisitor::firstThroughKeptTakings(ModelDeclaration& model, std::string const& key) {

@@ -4623,30 +4623,9 @@ TEST(DiagnosticPlaces, RefusedDeclarationLeavesTheFirstDeclarationForEveryLaterL
          "Main",
          {{20006, 2, 5, "App/app.kelvo", "x"}, {20005, 3, 8, "App/app.kelvo", ""}},
          R"({"__name":"Main","x":1})"},
-        // A trait whose taking was refused gives no member: a read of one
-        // is refused at analysis, in the model or through a holder.
-        {"ReadOfARefusedTakingsMemberThroughAHolder",
-         {{"Car/car.kelvo",
-           "trait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is Int: 5\nL0:\n    with T0\nL3 is L0:\n    with "
-           "T1\nMain:\n    h3 is L3\n    r is Int: h3.x\n"}},
-         "Main",
-         {{20017, 8, 10, "Car/car.kelvo", ""}, {20004, 11, 18, "Car/car.kelvo", "x"}},
-         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1}})"},
-        {"ReadOfARefusedTakingsMemberInADerivedModel",
-         {{"Car/car.kelvo",
-           "trait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is Int: 5\nL0:\n    with T0\nL3 is L0:\n    with "
-           "T1\nMain is L3:\n    r is Int: x\n"}},
-         "Main",
-         {{20017, 8, 10, "Car/car.kelvo", ""}, {20002, 10, 15, "Car/car.kelvo", "x"}},
-         R"({"__name":"Main","a":1})"},
-        {"ReadOfARefusedTakingsMemberFromAnotherFile",
-         {{"Car/held.kelvo",
-           "trait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is Int: 5\nL0:\n    with T0\nL3 is L0:\n    with T1\n"},
-          {"Car/car.kelvo", "G:\n    h3 is L3\nMain:\n    g is G\n    r is Bool: g.h3.x\n    s is Int: g.h3.a\n"}},
-         "Main",
-         {{20017, 8, 10, "Car/held.kelvo", ""}, {20004, 5, 21, "Car/car.kelvo", "x"}},
-         R"({"__name":"Main","g":{"__name":"Main.g","h3":{"__name":"Main.g.h3","a":1}},"s":1})"},
-        // A member a kept taking declares as well is that taking's.
+        // A member that a refused taking declares and a kept taking declares
+        // as well is the kept taking's, for a read through a holder or in
+        // the model.
         {"ReadOfAMemberAKeptTakingDeclaresToo",
          {{"Car/car.kelvo",
            "trait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is Int: 5\ntrait U:\n    x is Bool: true\nL0:\n    with "

@@ -114,9 +114,8 @@ private:
     // extending it) through an implementation the analysis kept.
     bool takesValidly(ModelDeclaration& model, ModelDeclaration const& trait);
     // `declaration`, unless it is a trait's line that `model` (no trait)
-    // holds through no taking the analysis kept: evaluation leaves the
-    // lines of a refused taking out, so the member is not there.
-    // Else the line a kept taking or the model's chain declares `key` by.
+    // holds through no taking the analysis kept while a kept taking or the
+    // model's chain declares `key`: that line then types the read.
     VarAssignPtr unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration, std::string const& key);
 
     std::shared_ptr<ErrorReporter> reporter;
