@@ -278,14 +278,15 @@ void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std:
             if (!member || !member->isModelDeclaration()) {
                 continue;
             }
-            ModelDeclPtr model = member->asModelDeclaration();
-            ModelDeclPtr base = acyclicBase(model, *chain_records);
-            if (!base) {
+            // As acyclicBase, without taking a share of the model.
+            auto& model = static_cast<ModelDeclaration&>(*member);
+            ModelDeclPtr base = model.getExtends();
+            if (!base || chain_records->onCircle(model)) {
                 continue;
             }
-            for (NodePtr const& own : model->getMembers()) {
+            for (NodePtr const& own : model.getMembers()) {
                 if (own && own->isVarAssignment()) {
-                    refuseBaseRedeclaration(*model, *base, static_cast<VarAssignment&>(*own));
+                    refuseBaseRedeclaration(model, *base, static_cast<VarAssignment&>(*own));
                 }
             }
         }
