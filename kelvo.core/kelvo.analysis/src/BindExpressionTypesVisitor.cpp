@@ -494,7 +494,8 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
         if (!node->getType()) {
             if (ModelDeclPtr owner = ownerScope()) {
                 name_segment.assign(1, token);
-                if (VarAssignPtr declaration = owner->lookupDeclarationFromSegments(name_segment, 0, 0)) {
+                if (VarAssignPtr declaration = unlessOfRefusedTaking(
+                        *owner, owner->lookupDeclarationFromSegments(name_segment, 0, 0), token.lexeme)) {
                     node->setType(declaration->getType());
                     node->setDeclaration(declaration);
                 }
@@ -576,6 +577,8 @@ VarAssignPtr BindExpressionTypesVisitor::findPathDeclaration(MemberAccess& node,
         } else if (n > 1) {
             declaration = model.lookupDeclarationFromSegments(segments, 1, n - 1);
         }
+        // The member the path ends in is `model`'s.
+        declaration = unlessOfRefusedTaking(model, std::move(declaration), segments[n - 1].lexeme);
     }
     return declaration;
 }
@@ -598,13 +601,18 @@ std::size_t BindExpressionTypesVisitor::mostDotsInAnyModel() {
 }
 
 bool BindExpressionTypesVisitor::takesValidly(ModelDeclaration& model, ModelDeclaration const& trait) {
-    auto [known, fresh] = valid_takings.try_emplace(std::make_pair(&model, &trait), false);
-    if (!fresh) {
-        return known->second;
-    }
+    // A model takes the trait if it does itself or its base does: the models
+    // walked to an answer share it, so that a chain is walked once for a
+    // trait, however many of its models are asked.
+    std::vector<ModelDeclaration const*> walked;
     bool takes = false;
     VisitedSet<ModelDeclaration> models;
     for (ModelDeclaration* at = &model; at && !takes && models.insert(at); at = at->getExtends().get()) {
+        if (auto known = valid_takings.find(std::make_pair(at, &trait)); known != valid_takings.end()) {
+            takes = known->second;
+            break;
+        }
+        walked.push_back(at);
         for (TraitImplPtr const& impl : at->getTraits()) {
             if (!impl || !impl->isValid()) {
                 continue;
@@ -615,8 +623,95 @@ bool BindExpressionTypesVisitor::takesValidly(ModelDeclaration& model, ModelDecl
             }
         }
     }
-    known->second = takes;
+    for (ModelDeclaration const* at : walked) {
+        valid_takings.emplace(std::make_pair(at, &trait), takes);
+    }
     return takes;
+}
+
+namespace {
+VarAssignPtr declaredIn(ModelDeclaration const& model, std::string const& key) {
+    NodePtr const* symbol = model.ownNewSymbols().find(key);
+    return symbol && *symbol ? (*symbol)->asVarAssignment() : nullptr;
+}
+
+}  // namespace
+
+bool BindExpressionTypesVisitor::findAnyTakingRefused() {
+    // Without the context's documents every read is asked about.
+    bool refused = !analysis_context;
+    if (analysis_context) {
+        for (auto const& document : analysis_context->findAllDocuments()) {
+            if (!document) {
+                continue;
+            }
+            for (auto const& member : document->getMembers()) {
+                if (!member || !member->isModelDeclaration()) {
+                    continue;
+                }
+                for (TraitImplPtr const& impl : static_cast<ModelDeclaration&>(*member).getTraits()) {
+                    refused = refused || (impl && !impl->isValid());
+                }
+            }
+        }
+    }
+    any_taking_refused = refused;
+    return refused;
+}
+
+VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration,
+                                                               std::string const& key) {
+    if (!declaration || !anyTakingRefused() || model.isTrait()) {
+        return declaration;
+    }
+    ModelDeclPtr from = declaration->getOwningModel();
+    if (!from || !from->isTrait() || takesValidly(model, *from)) {
+        return declaration;
+    }
+    // The line of a refused taking: the member is the one a kept line
+    // declares. Where none does, the read stays typed by the line: a write
+    // through the same line gives the member its value.
+    VarAssignPtr kept = firstThroughKeptTakings(model, key);
+    return kept ? kept : declaration;
+}
+
+VarAssignPtr BindExpressionTypesVisitor::firstThroughKeptTakings(ModelDeclaration& model, std::string const& key) {
+    // A model answers with its own line or a kept taking's, else its base's
+    // answer: the models walked to an answer share it.
+    std::vector<ModelDeclaration const*> walked;
+    VarAssignPtr answer;
+    VisitedSet<ModelDeclaration> models;
+    for (ModelDeclaration* at = &model; at && !answer && models.insert(at); at = at->getExtends().get()) {
+        if (auto known = kept_declarations.find(std::make_pair(at, key)); known != kept_declarations.end()) {
+            answer = known->second;
+            break;
+        }
+        walked.push_back(at);
+        if (VarAssignPtr own = declaredIn(*at, key); own && !at->isOwnDeclarationRefused(own.get())) {
+            answer = std::move(own);
+            break;
+        }
+        for (TraitImplPtr const& impl : at->getTraits()) {
+            if (!impl || !impl->isValid() || impl->isTakenByABase()) {
+                continue;
+            }
+            VisitedSet<ModelDeclaration> chain;
+            for (ModelDeclaration* in = impl->getTraitModel().get(); in && !answer && chain.insert(in);
+                 in = in->getExtends().get()) {
+                VarAssignPtr line = declaredIn(*in, key);
+                if (line && !impl->isDeclarationRefused(line.get()) && !in->isOwnDeclarationRefused(line.get())) {
+                    answer = impl->asSeenHere(std::move(line));
+                }
+            }
+            if (answer) {
+                break;
+            }
+        }
+    }
+    for (ModelDeclaration const* at : walked) {
+        kept_declarations.emplace(std::make_pair(at, key), answer);
+    }
+    return answer;
 }
 
 VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,
@@ -730,7 +825,8 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         node->setDeclaration(declaration);
         return;
     }
-    if (VarAssignPtr declaration = model->findFirstMemberWithType(member.lexeme)) {
+    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, model->findFirstMemberWithType(member.lexeme),
+                                                         member.lexeme)) {
         declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);

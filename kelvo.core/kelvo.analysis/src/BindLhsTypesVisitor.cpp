@@ -441,9 +441,10 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
                 declaration = besideSiblingTraits(*node, model, base, base + j, std::move(declaration));
             }
             // The last entry of a line that states its type is read with that type.
-            TypePtr type = (ix + 1 == declarations.size() && enclosing->hasDeclaredType())
-                               ? (held ? unlessRetypedHeldMember(enclosing)->getType() : enclosing->getType())
-                               : (declaration ? declaration->getType() : nullptr);
+            TypePtr type =
+                (ix + 1 == declarations.size() && enclosing->hasDeclaredType())
+                    ? (held ? unlessRetypedHeldMember(enclosing) : unlessRefusedOwnLine(enclosing))->getType()
+                    : (declaration ? declaration->getType() : nullptr);
             if (ModelDeclPtr type_model = asModel(type)) {
                 // A narrowing refused in the block's type leaves the member
                 // the declaration above it, as a dotted line through it finds.
@@ -1188,6 +1189,17 @@ bool takesTrait(ModelDeclaration& model, ModelDeclaration const& trait) {
 }
 
 }  // namespace
+
+VarAssignPtr BindLhsTypesVisitor::unlessRefusedOwnLine(VarAssignPtr line) {
+    ModelDeclPtr owner = line->getOwningModel();
+    if (!owner || !owner->refusesOwnDeclarations() || !owner->isOwnDeclarationRefused(line.get())) {
+        return line;
+    }
+    TokenVector const& segments = line->getSegments();
+    VarAssignPtr first = segments.empty() ? nullptr
+                                          : owner->lookupDeclarationFromSegments(segments, 0, segments.size() - 1);
+    return first ? first : line;
+}
 
 VarAssignPtr BindLhsTypesVisitor::unlessRetypedHeldMember(VarAssignPtr line) {
     if (!line || !line->isValid() || line->operatorType() != TokenType::Is || !line->hasDeclaredType()) {

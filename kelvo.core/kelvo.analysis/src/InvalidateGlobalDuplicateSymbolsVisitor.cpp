@@ -189,6 +189,15 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                     continue;
                 }
                 const std::string path = detail::fullPathOf(*copy);
+                // A trait's line declaring a member of its base trait again
+                // declares nothing: the base trait's line is the member's.
+                if (ModelDeclPtr trait_of_line = at->getTraitModel();
+                    trait_of_line && trait_of_line->refusesOwnDeclarations()) {
+                    VarAssignPtr line = declaredIn(*trait_of_line, path);
+                    if (line && trait_of_line->isOwnDeclarationRefused(line.get())) {
+                        continue;
+                    }
+                }
                 auto [entry, fresh] = declared.try_emplace(path, copy.get(), index);
                 // Another trait of this model declaring the member with
                 // another type: the later taking's line declares it again.
@@ -246,7 +255,47 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     }
 }
 
+void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclaration(ModelDeclaration& model, ModelDeclaration& base,
+                                                                      VarAssignment& line) {
+    // The lines visitVarAssignment refuses, at every depth of blocks.
+    if (line.operatorType() == TokenType::Is && chain_records->hasNewSymbol(base, detail::fullPathOf(line))) {
+        model.refuseOwnDeclaration(&line);
+        refused_over_base.insert(&line);
+    }
+    for (VarAssignPtr const& nested : line.getNestedAssignments()) {
+        if (nested) {
+            refuseBaseRedeclaration(model, base, *nested);
+        }
+    }
+}
+
+void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents) {
+    for (DocPtr const& document : documents) {
+        if (!document) {
+            continue;
+        }
+        for (NodePtr const& member : document->getMembers()) {
+            if (!member || !member->isModelDeclaration()) {
+                continue;
+            }
+            // As acyclicBase, without taking a share of the model.
+            auto& model = static_cast<ModelDeclaration&>(*member);
+            ModelDeclPtr base = model.getExtends();
+            if (!base || chain_records->onCircle(model)) {
+                continue;
+            }
+            for (NodePtr const& own : model.getMembers()) {
+                if (own && own->isVarAssignment()) {
+                    refuseBaseRedeclaration(model, *base, static_cast<VarAssignment&>(*own));
+                }
+            }
+        }
+    }
+    base_redeclarations_known = true;
+}
+
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents) {
+    refuseBaseRedeclarationsFirst(documents);
     // The models of the walk left to check: those taking a trait, or whose
     // base chain takes one (the check finds nothing in the others).
     std::unordered_set<ModelDeclaration const*> unchecked;
@@ -366,7 +415,7 @@ VarAssignPtr InvalidateGlobalDuplicateSymbolsVisitor::firstDeclaration(ModelDecl
             for (ModelDeclaration* in = trait_model.get(); in && !past && trait_chain.insert(in);
                  in = in->getExtends().get()) {
                 VarAssignPtr found = declaredIn(*in, path);
-                if (found && !impl->isDeclarationRefused(found.get())) {
+                if (found && !impl->isDeclarationRefused(found.get()) && !in->isOwnDeclarationRefused(found.get())) {
                     past = std::move(found);
                 }
             }
@@ -431,7 +480,9 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitTraitImpl(TraitImplPtr const& trait) {
     // The base-trait implementations first, the deepest one first.
+    ++taking_depth;
     detail::visitTraitChainMembers(trait, *this);
+    --taking_depth;
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPtr const& method) {
@@ -448,7 +499,14 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclP
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
-    if (assignment->operatorType() == TokenType::Is) {
+    if (assignment->operatorType() == TokenType::Is && base_redeclarations_known && taking_depth == 0) {
+        if (!refused_over_base.empty() && refused_over_base.count(assignment.get()) != 0) {
+            rejectDuplicateAssignment(assignment, detail::fullPathOf(*assignment), *error_reporter);
+        }
+        if (assignment->isValid()) {
+            rejectRetypedHeldMember(assignment);
+        }
+    } else if (assignment->operatorType() == TokenType::Is) {
         ModelDeclPtr base = acyclicBase(assignment->getOwningModel(), *chain_records);
         if (base) {
             const std::string path = detail::fullPathOf(*assignment);

@@ -97,13 +97,14 @@ struct World {
 TEST(ContextReload, EveryLoadOfAContextEqualsAFreshLoad) {
     const World worlds[] = {
         // A trait declaring again a member its base trait declares: the
-        // refused line stays refused, and the base's value stays.
+        // refused line stays refused, and the base's value stays; the base
+        // trait's line below the member meets the base trait's type.
         {"member declared again in a base trait",
          {{"Car/car.kelvo",
            "H0:\n    v is Real: 0\nH0b is H0:\n    x is Real: 9\ntrait T1 is T7:\n    a is H0\ntrait T7:\n"
            "    a is H0b\n    a.x: 56\nM0:\n    with T1\nR:\n    m0 is M0\nQ:\n    z is Real: 1\n"}},
          {{"Car/car.kelvo", "R"}, {"Car/car.kelvo", "Q"}},
-         {{20002, "car.kelvo", 9, 7, "a.x"}, {20006, "car.kelvo", 6, 5, "a"}}},
+         {{20006, "car.kelvo", 6, 5, "a"}}},
         // A model's member declared twice, and one set but never declared.
         {"member declared twice in a model",
          {{"Car/car.kelvo",

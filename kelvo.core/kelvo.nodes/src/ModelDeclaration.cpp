@@ -816,9 +816,9 @@ private:
         std::unordered_set<std::string_view> answered;
         auto declare = [&](ModelDeclaration const& from, TraitImpl const* taking) {
             for (auto const& [path, symbol] : from.ownNewSymbols()) {
-                if (symbol && symbol->isVarAssignment() &&
-                    (taking ? !taking->isDeclarationRefused(static_cast<VarAssignment const*>(symbol.get()))
-                            : !model->isOwnDeclarationRefused(static_cast<VarAssignment const*>(symbol.get()))) &&
+                auto const* line = symbol && symbol->isVarAssignment() ? static_cast<VarAssignment const*>(symbol.get())
+                                                                       : nullptr;
+                if (line && !from.isOwnDeclarationRefused(line) && (!taking || !taking->isDeclarationRefused(line)) &&
                     answered.insert(path).second) {
                     declared[path].emplace_back(model, symbol->asVarAssignment());
                     if (&from != model) from_traits.emplace(model, declared[path].back().second.get());
@@ -1304,7 +1304,8 @@ VarAssignPtr ModelDeclaration::ownOrTraitDeclaration(std::string const& key) {
         for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
              in_trait = in_trait->extends.get()) {
             VarAssignPtr answer = in_trait->ownNewSymbolDeclaration(key);
-            if (answer && !trait->isDeclarationRefused(answer.get())) {
+            if (answer && !trait->isDeclarationRefused(answer.get()) &&
+                !in_trait->isOwnDeclarationRefused(answer.get())) {
                 return trait->asSeenHere(std::move(answer));
             }
         }
@@ -1417,7 +1418,8 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                 // A line this taking refused declares nothing here: the member is
                 // the one declared first, further on.
                 if (VarAssignPtr declaration = own_declaration(*in_trait);
-                    declaration && !trait->isDeclarationRefused(declaration.get())) {
+                    declaration && !trait->isDeclarationRefused(declaration.get()) &&
+                    !in_trait->isOwnDeclarationRefused(declaration.get())) {
                     declaration = trait->asSeenHere(std::move(declaration));
                     if (model->traits.size() > 1 && !first_line_only) {
                         declaration = model->narrowestOfTraits(key, dots, trait.get(), std::move(declaration));
@@ -1585,7 +1587,12 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
     // Under a memo, a path that no other line of the model or its traits
     // writes is answered without walking them: a model taking many traits
     // on is not walked for each of its paths.
-    auto take = [&](TraitImpl const& trait, VarAssignPtr line) {
+    // A trait's line refused in its own trait, as declaring a member of the
+    // base trait again, declares nothing.
+    auto take = [&](TraitImpl const& trait, ModelDeclaration const& in_trait, VarAssignPtr line) {
+        if (in_trait.isOwnDeclarationRefused(line.get())) {
+            return;
+        }
         line = trait.asSeenHere(std::move(line));
         if (takesOver(line, found, widest_of_traits)) {
             found = std::move(line);
@@ -1613,7 +1620,7 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
         for (auto const& [trait, in_trait] : writers->second.traits) {
             if (trait != found_by) {
                 if (VarAssignPtr line = in_trait->ownNewSymbolDeclaration(key)) {
-                    take(*trait, std::move(line));
+                    take(*trait, *in_trait, std::move(line));
                 }
             }
         }
@@ -1633,7 +1640,7 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
         for (std::size_t i = 0; i < writer_count; ++i) {
             if (writers[i].first != found_by) {
                 if (VarAssignPtr line = writers[i].second->ownNewSymbolDeclaration(key)) {
-                    take(*writers[i].first, std::move(line));
+                    take(*writers[i].first, *writers[i].second, std::move(line));
                 }
             }
         }
@@ -1650,7 +1657,7 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
                 continue;
             }
             if (VarAssignPtr line = in_trait->ownNewSymbolDeclaration(key)) {
-                take(*trait, std::move(line));
+                take(*trait, *in_trait, std::move(line));
                 break;
             }
         }

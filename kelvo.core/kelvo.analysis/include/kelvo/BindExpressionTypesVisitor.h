@@ -113,6 +113,10 @@ private:
     // Whether `model` or a model up its chain takes `trait` (or a trait
     // extending it) through an implementation the analysis kept.
     bool takesValidly(ModelDeclaration& model, ModelDeclaration const& trait);
+    // `declaration`, unless it is a trait's line that `model` (no trait)
+    // holds through no taking the analysis kept while a kept taking or the
+    // model's chain declares `key`: that line then types the read.
+    VarAssignPtr unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration, std::string const& key);
 
     std::shared_ptr<ErrorReporter> reporter;
     std::shared_ptr<Analysis::AnalysisContext> analysis_context;
@@ -127,8 +131,17 @@ private:
     struct OverloadCache;
     std::unique_ptr<OverloadCache> overload_cache;
     std::optional<std::size_t> most_dots_in_any_model;
+    // Whether the analysis refused a taking of a trait anywhere: without
+    // one, no read looks further (most loads).
+    bool anyTakingRefused() { return any_taking_refused ? *any_taking_refused : findAnyTakingRefused(); }
+    bool findAnyTakingRefused();
+    std::optional<bool> any_taking_refused;
     // The answers of takesValidly, by model and trait.
     std::map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool> valid_takings;
+    // The line declaring a member first through the takings the analysis
+    // kept, by model and member.
+    VarAssignPtr firstThroughKeptTakings(ModelDeclaration& model, std::string const& key);
+    std::map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr> kept_declarations;
 
     // A model of a document whose typing (its members, then its base models)
     // reported no error binds the same types and reports nothing when it is

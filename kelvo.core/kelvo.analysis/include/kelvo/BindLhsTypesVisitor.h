@@ -125,6 +125,9 @@ private:
     // its holder's model declares with another type is refused once the
     // lines are bound: the lines after it see the holder's declaration.
     static VarAssignPtr unlessRetypedHeldMember(VarAssignPtr line);
+    // A model's own line refused as declaring again a member its bases or
+    // its traits declare gives its block the member's first declaration.
+    static VarAssignPtr unlessRefusedOwnLine(VarAssignPtr line);
     // A `becomes` line may neither name an inherited symbol of its own nor
     // change the inherited type; false when the line is rejected.
     bool checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations);

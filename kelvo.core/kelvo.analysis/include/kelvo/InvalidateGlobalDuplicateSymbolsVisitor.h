@@ -47,6 +47,12 @@ public:
 private:
     // Rejects a document-level declaration whose namespaced name is duplicated.
     void rejectIfDuplicated(Node& member);
+    // Notes, in each model of `documents`, its own lines that declare a
+    // member of its base chain again (for a trait: of its base trait's
+    // chain), before any line is bound: the walk refuses them, and the lines
+    // bound before that (the model's own, in its document) pass them by too.
+    void refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents);
+    void refuseBaseRedeclaration(ModelDeclaration& model, ModelDeclaration& base, VarAssignment& line);
     // Rejects the second taking of a trait by `model`, and the lines of the
     // model that give a member of a trait it takes another type.
     void rejectTraitRedeclarations(ModelDeclaration& model);
@@ -75,6 +81,13 @@ private:
     // The models chainTakesTraits walked to its answer, a list reused from call to call.
     std::vector<ModelDeclaration const*> chain_walked;
     bool traits_checked_first = false;
+    // The models' own lines that refuseBaseRedeclarationsFirst found
+    // declaring a member of the base chain again: the walk refuses them
+    // without asking the chain again (the trait lines' copies it walks are
+    // asked).
+    bool base_redeclarations_known = false;
+    std::unordered_set<VarAssignment const*> refused_over_base;
+    std::size_t taking_depth = 0;
     // By model and path, the first declaration standing past that model's
     // own line declaring the path again.
     std::map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr> past_refused_lines;

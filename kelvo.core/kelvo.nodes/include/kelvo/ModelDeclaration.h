@@ -247,12 +247,15 @@ public:
     // second error, on every analysis of the context.
     void noteValueRefusedLine(VarAssignPtr line) { value_refused_lines.push_back(std::move(line)); }
     // An own line declaring a member that a trait the model takes declares
-    // with another type: refused, it declares nothing, and lookups pass it by
-    // to the member's first declaration.
+    // with another type, or that a base model (a base trait, for a trait)
+    // declares already: refused, it declares nothing, and lookups, through
+    // this model or through a taking of it as a trait, pass it by to the
+    // member's first declaration.
     void refuseOwnDeclaration(VarAssignment const* line) { refused_own_declarations.insert(line); }
     bool isOwnDeclarationRefused(VarAssignment const* line) const {
         return !refused_own_declarations.empty() && refused_own_declarations.count(line) != 0;
     }
+    bool refusesOwnDeclarations() const { return !refused_own_declarations.empty(); }
     std::vector<VarAssignPtr> const& valueRefusedLines() const { return value_refused_lines; }
 #endif
 
