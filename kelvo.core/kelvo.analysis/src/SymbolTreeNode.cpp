@@ -1136,7 +1136,7 @@ private:
         // The walk gives a member that lines of the chain narrow the type of
         // a narrowing that goes further than the holder's own line: such a
         // member is new, or the chain walked.
-        for (std::size_t i = 0; chain && i < chain->lines.size(); ++i) {
+        for (std::size_t i = 0; chain && chain->narrowed && i < chain->lines.size(); ++i) {
             if (chain->lines[i].narrowed && node.child(chain->lines[i].name)) {
                 chain = nullptr;
             }
@@ -1443,6 +1443,8 @@ private:
             bool any_gives_nothing = false;
         };
         bool plain = false;
+        // Whether a line is `narrowed`.
+        bool narrowed = false;
         std::vector<Line> lines;
         std::vector<Refused> refused;
         std::vector<Annotation> annotations;
@@ -1946,6 +1948,7 @@ private:
         // A value the declared type refuses is reported and the next one
         // tried: walked.
         for (ChainLines::Line const& line : chain->lines) {
+            chain->narrowed = chain->narrowed || line.narrowed;
             ExprPtr value = line.value ? line.value->getValue() : nullptr;
             TypePtr value_type = value ? value->getType() : nullptr;
             TypePtr declared = line.declaration ? line.declaration->getType() : nullptr;
