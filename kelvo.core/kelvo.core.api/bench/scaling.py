@@ -939,7 +939,8 @@ def chain_holders_per_level_narrowed(n, _):
 
 
 def chain_holders_narrowed_written_below(n, _):
-    # Every level writes below the member it narrows as well.
+    # Every level writes below the member it narrows as well: a dotted line
+    # is not gathered, so every holder still walks each level (square).
     text = chain_narrowed(n, True, "    v.w: %(i)d\n")
     return Case("M", text=text + "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n)))
 
