@@ -3,6 +3,14 @@
 #include "NodeArena.h"
 
 #include <kelvo/Annotation.h>
+#include <kelvo/Array.h>
+#include <kelvo/BinaryOp.h>
+#include <kelvo/Call.h>
+#include <kelvo/Constant.h>
+#include <kelvo/Indexing.h>
+#include <kelvo/Initializer.h>
+#include <kelvo/MemberAccess.h>
+#include <kelvo/Unary.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/MethodDeclaration.h>
@@ -79,6 +87,7 @@ void resetTraitImpl(TraitImpl& impl) {
     impl.getAnnotations().clear();
     impl.forgetRefusedLines();
     impl.setExtends(nullptr);
+    impl.setHoldsSharedCopies(false);
 }
 
 // Fills each implementation of a taking with copies of its trait's members.
@@ -86,7 +95,23 @@ void resetTraitImpl(TraitImpl& impl) {
 // them afresh), and every taker of a trait has copies of all its chain's
 // lines: they are made in one storage, which each of them keeps alive,
 // rather than in a heap block per node and token.
-void fillTakings(std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> const& to_fill) {
+// With `shared`, the implementations of the first taking of the trait met in
+// the pass: a later taking holds the copies made there rather than its own.
+void fillTakings(std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> const& to_fill, std::vector<TraitImplPtr>* shared) {
+    if (shared && shared->size() == to_fill.size()) {
+        for (std::size_t i = 0; i < to_fill.size(); ++i) {
+            TraitImpl& from = *(*shared)[i];
+            TraitImpl& filled = *to_fill[i].first;
+            for (auto const& annotation : from.getAnnotations()) {
+                filled.appendToAnnotations(annotation);
+            }
+            for (auto const& member : from.getMembers()) {
+                filled.appendToMembers(member);
+            }
+            filled.setHoldsSharedCopies(true);
+        }
+        return;
+    }
     constexpr std::size_t tokens_per_line = 8;
     std::size_t lines = 0;
     for (auto const& entry : to_fill) {
@@ -96,6 +121,114 @@ void fillTakings(std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> const& to_fi
     for (auto const& [filled, trait_model] : to_fill) {
         copyTraitMembers(*filled, *trait_model);
     }
+    if (shared) {
+        shared->clear();
+        for (auto const& entry : to_fill) {
+            shared->push_back(entry.first);
+        }
+    }
+}
+
+std::string firstName(VarAssignment& line) {
+    auto& segments = line.getSegments();
+    return segments.empty() ? std::string() : std::string(segments.front().lexeme);
+}
+
+// Collects the names an expression reads at its root: names standing alone,
+// at the root of a dotted path or called. Walked with a list rather than by
+// recursion, so that a long expression cannot exhaust the stack. A kind of
+// expression it does not know, or a read of "this", leaves it `open`: what
+// the expression reads then depends on more than the names.
+class RootNames : public NodeVisitor {
+public:
+    explicit RootNames(std::unordered_set<std::string>& names) : names(names) {}
+
+    void walk(ExprPtr const& expression) {
+        pending.push_back(expression);
+        while (!pending.empty()) {
+            ExprPtr next = std::move(pending.back());
+            pending.pop_back();
+            if (!next) {
+                continue;
+            }
+            switch (next->getNodeType()) {
+                case NodeType::BinaryOp:
+                case NodeType::Unary:
+                case NodeType::Call:
+                case NodeType::MemberAccess:
+                case NodeType::Indexing:
+                case NodeType::Array:
+                case NodeType::Initializer:
+                case NodeType::Constant: next->accept(*this); break;
+                default: open = true; break;
+            }
+        }
+    }
+    bool isOpen() const { return open; }
+
+    void visitBinaryOp(BinaryOpPtr const& node) override {
+        pending.push_back(node->getLhs());
+        pending.push_back(node->getRhs());
+    }
+    void visitUnary(UnaryPtr const& node) override { pending.push_back(node->getOperand()); }
+    void visitCall(CallPtr const& node) override {
+        pending.push_back(node->getCallee());
+        for (auto const& argument : node->getArguments()) {
+            pending.push_back(argument);
+        }
+    }
+    void visitMemberAccess(MemberAccessPtr const& node) override { pending.push_back(node->getObject()); }
+    void visitIndexing(IndexingPtr const& node) override {
+        pending.push_back(node->getTarget());
+        pending.push_back(node->getIndex());
+    }
+    void visitArray(ArrayPtr const& node) override {
+        for (auto const& element : node->getElements()) {
+            pending.push_back(element);
+        }
+    }
+    void visitInitializer(InitializerPtr const& node) override {
+        for (auto const& element : node->getElements()) {
+            pending.push_back(element);
+        }
+    }
+    void visitConstant(ConstantPtr const& node) override {
+        if (node->tokenType() != TokenType::Identifier) {
+            return;
+        }
+        if (node->lexeme() == "this") {
+            open = true;
+        }
+        names.emplace(node->lexeme());
+    }
+
+private:
+    std::unordered_set<std::string>& names;
+    std::vector<ExprPtr> pending;
+    bool open = false;
+};
+
+// Adds the names `line` declares or writes and those it reads, with its
+// nested lines; false where what it reads is not told by names alone.
+bool collectLineNames(VarAssignment& line, RootNames& reads, std::unordered_set<std::string>& names) {
+    std::vector<VarAssignment*> lines{&line};
+    while (!lines.empty()) {
+        VarAssignment* at = lines.back();
+        lines.pop_back();
+        names.insert(firstName(*at));
+        reads.walk(at->getValue());
+        for (auto const& annotation : at->getAnnotations()) {
+            if (annotation) {
+                reads.walk(annotation->getValue());
+            }
+        }
+        for (auto const& nested : at->getNestedAssignments()) {
+            if (nested) {
+                lines.push_back(nested.get());
+            }
+        }
+    }
+    return !reads.isOpen();
 }
 
 }  // namespace
@@ -140,7 +273,11 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
                 cyclicNodesAsString(walk.models);
             }
         }
-        fillTakings(to_fill);
+        std::vector<TraitImplPtr>* shared = nullptr;
+        if (!quiet && !walk.repeated && sharesCopies(*owner, impl->getTraitModel())) {
+            shared = &shared_copies[impl->getTraitModel().get()];
+        }
+        fillTakings(to_fill, shared);
         return;
     }
     std::unordered_set<ModelDeclaration const*> on_chain;
@@ -177,7 +314,65 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
         current = base_impl;
     }
     chain.resize(caller_entries);
-    fillTakings(to_fill);
+    fillTakings(to_fill, nullptr);
+}
+
+bool BindTraitsVisitor::sharesCopies(ModelDeclaration& owner, ModelDeclPtr const& trait) {
+    // A taking whose lines type alike for every taker: the model takes this
+    // one trait and extends no model, so no other line of it or of a base
+    // meets the chain's lines, and it names nothing the chain's lines
+    // declare, write or read (a name a trait line reads resolves in the
+    // taker where the chain does not declare it).
+    if (owner.getTraits().size() != 1 || owner.getExtends()) {
+        return false;
+    }
+    auto [entry, fresh] = chain_names.try_emplace(trait.get());
+    ChainNames& chain = entry->second;
+    if (fresh) {
+        RootNames reads(chain.names);
+        chain.shareable = true;
+        for (ModelDeclPtr const& model : walkFrom(trait).models) {
+            for (auto const& annotation : model->getAnnotations()) {
+                if (annotation) {
+                    reads.walk(annotation->getValue());
+                }
+            }
+            for (auto const& member : model->getMembers()) {
+                if (!member) {
+                    continue;
+                }
+                if (member->isVarAssignment()) {
+                    chain.shareable = collectLineNames(*member->asVarAssignment(), reads, chain.names) &&
+                                      chain.shareable;
+                } else if (member->isMethodDeclaration()) {
+                    chain.names.insert(member->asMethodDeclaration()->getName());
+                } else {
+                    chain.shareable = false;
+                }
+            }
+        }
+        chain.shareable = chain.shareable && !reads.isOpen();
+    }
+    if (!chain.shareable) {
+        return false;
+    }
+    for (auto const& member : owner.getMembers()) {
+        if (!member) {
+            continue;
+        }
+        if (member->isVarAssignment()) {
+            if (chain.names.count(firstName(*member->asVarAssignment())) != 0) {
+                return false;
+            }
+        } else if (member->isMethodDeclaration()) {
+            if (chain.names.count(member->asMethodDeclaration()->getName()) != 0) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 BindTraitsVisitor::TraitWalk const& BindTraitsVisitor::walkFrom(ModelDeclPtr const& trait) {

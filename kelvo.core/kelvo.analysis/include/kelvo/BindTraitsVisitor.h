@@ -51,6 +51,19 @@ private:
     std::unordered_set<Document const*> quiet_documents;
     bool quiet = false;
     std::unordered_map<ModelDeclaration const*, TraitWalk> walks;
+    // The names the lines of a trait's chain declare, write or read, and
+    // whether they tell all that the lines meet.
+    struct ChainNames {
+        std::unordered_set<std::string> names;
+        bool shareable = false;
+    };
+    // Whether `owner`'s taking of `trait` may hold the copies of the trait's
+    // first taking in the pass: its lines would type alike there.
+    bool sharesCopies(ModelDeclaration& owner, ModelDeclPtr const& trait);
+    std::unordered_map<ModelDeclaration const*, ChainNames> chain_names;
+    // By trait, the implementations of its first sharing taking in the pass,
+    // down the trait's chain: the later ones hold the same copies.
+    std::unordered_map<ModelDeclaration const*, std::vector<TraitImplPtr>> shared_copies;
 };
 
 }  // namespace Kelvo
