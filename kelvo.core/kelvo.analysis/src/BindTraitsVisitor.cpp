@@ -95,20 +95,26 @@ void resetTraitImpl(TraitImpl& impl) {
 // them afresh), and every taker of a trait has copies of all its chain's
 // lines: they are made in one storage, which each of them keeps alive,
 // rather than in a heap block per node and token.
-// With `shared`, the implementations of the first taking of the trait met in
-// the pass: a later taking holds the copies made there rather than its own.
-void fillTakings(std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> const& to_fill, std::vector<TraitImplPtr>* shared) {
-    if (shared && shared->size() == to_fill.size()) {
-        for (std::size_t i = 0; i < to_fill.size(); ++i) {
-            TraitImpl& from = *(*shared)[i];
-            TraitImpl& filled = *to_fill[i].first;
-            for (auto const& annotation : from.getAnnotations()) {
+// With `shared`, the implementation of an earlier taking of the same trait
+// (whose chain is the same), the taking holds the copies made there rather
+// than its own.
+void fillTakings(std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> const& to_fill, TraitImpl* shared) {
+    // The same trait's chain, walked once in the pass: as long as this one.
+    std::size_t length = 0;
+    for (TraitImpl* at = shared; at && length <= to_fill.size(); at = at->getExtends().get()) {
+        ++length;
+    }
+    if (shared && length == to_fill.size()) {
+        for (auto const& entry : to_fill) {
+            TraitImpl& filled = *entry.first;
+            for (auto const& annotation : shared->getAnnotations()) {
                 filled.appendToAnnotations(annotation);
             }
-            for (auto const& member : from.getMembers()) {
+            for (auto const& member : shared->getMembers()) {
                 filled.appendToMembers(member);
             }
             filled.setHoldsSharedCopies(true);
+            shared = shared->getExtends().get();
         }
         return;
     }
@@ -120,12 +126,6 @@ void fillTakings(std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> const& to_fi
     detail::ActiveNodeArena storage(lines * tokens_per_line);
     for (auto const& [filled, trait_model] : to_fill) {
         copyTraitMembers(*filled, *trait_model);
-    }
-    if (shared) {
-        shared->clear();
-        for (auto const& entry : to_fill) {
-            shared->push_back(entry.first);
-        }
     }
 }
 
@@ -209,8 +209,8 @@ private:
 };
 
 // Adds the names `line` declares or writes and those it reads, with its
-// nested lines; false where what it reads is not told by names alone.
-bool collectLineNames(VarAssignment& line, RootNames& reads, std::unordered_set<std::string>& names) {
+// nested lines.
+void collectLineNames(VarAssignment& line, RootNames& reads, std::unordered_set<std::string>& names) {
     std::vector<VarAssignment*> lines{&line};
     while (!lines.empty()) {
         VarAssignment* at = lines.back();
@@ -228,7 +228,6 @@ bool collectLineNames(VarAssignment& line, RootNames& reads, std::unordered_set<
             }
         }
     }
-    return !reads.isOpen();
 }
 
 }  // namespace
@@ -273,11 +272,7 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
                 cyclicNodesAsString(walk.models);
             }
         }
-        std::vector<TraitImplPtr>* shared = nullptr;
-        if (!quiet && !walk.repeated && sharesCopies(*owner, impl->getTraitModel())) {
-            shared = &shared_copies[impl->getTraitModel().get()];
-        }
-        fillTakings(to_fill, shared);
+        fillTakings(to_fill, walk.repeated ? nullptr : sharedCopiesFor(*impl, *owner));
         return;
     }
     std::unordered_set<ModelDeclaration const*> on_chain;
@@ -317,55 +312,69 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
     fillTakings(to_fill, nullptr);
 }
 
-bool BindTraitsVisitor::sharesCopies(ModelDeclaration& owner, ModelDeclPtr const& trait) {
+TraitImpl* BindTraitsVisitor::sharedCopiesFor(TraitImpl& impl, ModelDeclaration& owner) {
     // A taking whose lines type alike for every taker: the model takes this
     // one trait and extends no model, so no other line of it or of a base
     // meets the chain's lines, and it names nothing the chain's lines
     // declare, write or read (a name a trait line reads resolves in the
     // taker where the chain does not declare it).
-    if (owner.getTraits().size() != 1 || owner.getExtends()) {
-        return false;
+    if (quiet || owner.getTraits().size() != 1 || owner.getExtends()) {
+        return nullptr;
     }
-    auto [entry, fresh] = chain_names.try_emplace(trait.get());
-    ChainNames& chain = entry->second;
-    if (fresh) {
-        RootNames reads(chain.names);
-        chain.shareable = true;
-        for (ModelDeclPtr const& model : walkFrom(trait).models) {
-            for (auto const& annotation : model->getAnnotations()) {
-                if (annotation) {
-                    reads.walk(annotation->getValue());
-                }
-            }
-            for (auto const& member : model->getMembers()) {
-                if (!member) {
-                    continue;
-                }
-                if (member->isVarAssignment()) {
-                    chain.shareable = collectLineNames(*member->asVarAssignment(), reads, chain.names) &&
-                                      chain.shareable;
-                } else if (member->isMethodDeclaration()) {
-                    chain.names.insert(member->asMethodDeclaration()->getName());
-                } else {
-                    chain.shareable = false;
-                }
+    ModelDeclPtr const& trait = impl.getTraitModel();
+    SharedCopies& copies = shared_copies[trait.get()];
+    if (!copies.first_taking) {
+        // The first such taking makes its own copies, and holds them for
+        // the later ones if they prove alike: most traits have one taker,
+        // and their lines are not read for names.
+        copies.first_taking = &impl;
+        copies.first_taker = &owner;
+        return nullptr;
+    }
+    if (!copies.checked) {
+        copies.checked = true;
+        collectChainNames(trait, copies);
+        copies.shareable = copies.shareable && namesApart(*copies.first_taker, copies);
+    }
+    return copies.shareable && namesApart(owner, copies) ? copies.first_taking : nullptr;
+}
+
+void BindTraitsVisitor::collectChainNames(ModelDeclPtr const& trait, SharedCopies& copies) {
+    RootNames reads(copies.names);
+    copies.shareable = true;
+    for (ModelDeclPtr const& model : walkFrom(trait).models) {
+        for (auto const& annotation : model->getAnnotations()) {
+            if (annotation) {
+                reads.walk(annotation->getValue());
             }
         }
-        chain.shareable = chain.shareable && !reads.isOpen();
+        for (auto const& member : model->getMembers()) {
+            if (!member) {
+                continue;
+            }
+            if (member->isVarAssignment()) {
+                collectLineNames(*member->asVarAssignment(), reads, copies.names);
+            } else if (member->isMethodDeclaration()) {
+                copies.names.insert(member->asMethodDeclaration()->getName());
+            } else {
+                copies.shareable = false;
+            }
+        }
     }
-    if (!chain.shareable) {
-        return false;
-    }
+    copies.shareable = copies.shareable && !reads.isOpen();
+}
+
+bool BindTraitsVisitor::namesApart(ModelDeclaration& owner, SharedCopies const& copies) {
     for (auto const& member : owner.getMembers()) {
         if (!member) {
             continue;
         }
         if (member->isVarAssignment()) {
-            if (chain.names.count(firstName(*member->asVarAssignment())) != 0) {
+            if (copies.names.count(firstName(*member->asVarAssignment())) != 0) {
                 return false;
             }
         } else if (member->isMethodDeclaration()) {
-            if (chain.names.count(member->asMethodDeclaration()->getName()) != 0) {
+            if (copies.names.count(member->asMethodDeclaration()->getName()) != 0) {
                 return false;
             }
         } else {
