@@ -55,7 +55,9 @@ inline std::size_t traitChainLength(TraitImpl* node) {
 // an implementation repeats. Most implementations have no base: their members
 // are visited without collecting anything.
 inline void visitTraitChainMembers(TraitImplPtr const& node, NodeVisitor& visitor) {
-    if (!node) {
+    // A taking holding the copies of another holds them down its whole chain:
+    // they are visited where they were made.
+    if (!node || node->holdsSharedCopies()) {
         return;
     }
     std::vector<TraitImplPtr> chain;
@@ -80,6 +82,9 @@ inline void visitTraitChainMembers(TraitImplPtr const& node, NodeVisitor& visito
         }
     }
     auto visit_members = [&visitor](TraitImpl& impl) {
+        if (impl.holdsSharedCopies()) {
+            return;
+        }
         for (auto const& member : impl.getMembers()) {
             if (member) {
                 member->accept(visitor);
