@@ -230,6 +230,15 @@ void collectLineNames(VarAssignment& line, RootNames& reads, std::unordered_set<
     }
 }
 
+// The taking of `base` that `taking` extends, made for the same owner.
+TraitImplPtr extendTaking(TraitImpl& taking, ModelDeclPtr const& base, ModelDeclPtr const& owner) {
+    TraitImplPtr base_impl = TraitImpl::create(TokenVector{base->getNameToken()});
+    base_impl->setTraitModel(base);
+    base_impl->setOwningModel(owner);
+    taking.setExtends(base_impl);
+    return base_impl;
+}
+
 }  // namespace
 
 void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<ModelDeclPtr>& chain) {
@@ -257,11 +266,7 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
             if (!base) {
                 break;
             }
-            TraitImplPtr base_impl = TraitImpl::create(TokenVector{base->getNameToken()});
-            base_impl->setTraitModel(base);
-            base_impl->setOwningModel(owner);
-            current->setExtends(base_impl);
-            current = base_impl;
+            current = extendTaking(*current, base, owner);
         }
         if (walk.repeated && !quiet) {
             if (reporter) {
@@ -300,13 +305,9 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
         if (!base) {
             break;
         }
-        TraitImplPtr base_impl = TraitImpl::create(TokenVector{base->getNameToken()});
-        base_impl->setTraitModel(base);
-        base_impl->setOwningModel(owner);
-        current->setExtends(base_impl);
         chain.push_back(trait_model);
         on_chain.insert(trait_model.get());
-        current = base_impl;
+        current = extendTaking(*current, base, owner);
     }
     chain.resize(caller_entries);
     fillTakings(to_fill, nullptr);
