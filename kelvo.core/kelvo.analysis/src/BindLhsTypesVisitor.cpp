@@ -791,8 +791,15 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             // below the narrowings of that path by the traits based on it: a base trait's line is
             // checked against what lies above that trait, and a derived
             // trait's line meets the base trait's.
-            const bool own_or_derived = in_trait &&
-                                        (isWrittenLineOf(*in_trait, node) || inDerivedTrait(*in_trait, node, *impl));
+            // The line's own trait declaring the member after it (a trait
+            // that narrows first and then declares) gives it nothing to
+            // narrow, as a model's own lines do not.
+            auto own_trait_line = [&](VarAssignment& line) {
+                return owner && owner->isTrait() && &line != &node && line.getOwningModel() == owner &&
+                       line.operatorType() == TokenType::Is;
+            };
+            const bool own_or_derived = in_trait && (isWrittenLineOf(*in_trait, node) || own_trait_line(*in_trait) ||
+                                                     inDerivedTrait(*in_trait, node, *impl));
             if (own_or_derived && owner && owner->isTrait() && owner->getExtends() &&
                 impl.get() == current_impl.get()) {
                 in_trait = impl->asSeenHere(owner->getExtends()->lookupDeclarationFromSegments(full, first, last));
@@ -808,7 +815,8 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
                 // A narrowing of the model's own refused against what the
                 // model takes over checks no other line against it.
                 if (in_trait.get() == &node ||
-                    (in_trait && (isWrittenLineOf(*in_trait, node) || inDerivedTrait(*in_trait, node, *impl) ||
+                    (in_trait && (isWrittenLineOf(*in_trait, node) || own_trait_line(*in_trait) ||
+                                  inDerivedTrait(*in_trait, node, *impl) ||
                                   !ownNarrowingStands(in_trait, node, model, first, last)))) {
                     in_trait = nullptr;
                 }
@@ -865,8 +873,20 @@ bool BindLhsTypesVisitor::ownNarrowingStands(VarAssignPtr const& line, VarAssign
     if (first >= last) {
         return true;
     }
-    VarAssignPtr holder = keptDeclaration(
-        seenHere(model->lookupDeclarationFromSegments(enclosing_full, first, last - 1)), *model, first, last - 1);
+    // The member's holder: the longest path before it the model records,
+    // then the members of each type on down to the holder.
+    VarAssignPtr holder;
+    std::size_t end = last;
+    while (!holder && end-- > first) {
+        holder = keptDeclaration(seenHere(model->lookupDeclarationFromSegments(enclosing_full, first, end)), *model,
+                                 first, end);
+    }
+    for (std::size_t at = end + 1; holder && at < last; ++at) {
+        ModelDeclPtr through = asModel(holder->getType());
+        holder = through
+                     ? keptDeclaration(through->lookupDeclarationFromSegments(enclosing_full, at, at), *through, at, at)
+                     : nullptr;
+    }
     ModelDeclPtr holder_type = asModel(holder ? holder->getType() : nullptr);
     VarAssignPtr member = holder_type ? holder_type->lookupDeclarationFromSegments(enclosing_full, last, last)
                                       : nullptr;
@@ -1435,7 +1455,17 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // other's: the later line is the fault, whatever the order of the `with`
     // lines.
     TypePtr agreed;
-    if (taker && !agreesWithOtherTraits(node, *taker, path, line, column, agreed)) {
+    // What the model takes over, when the line was found against it: the
+    // traits' narrowings to a type that is none of it are refused each at
+    // its own line and narrow nothing the others meet.
+    TypePtr taken_over;
+    if (VarAssignment const* found = declarations.empty() ? nullptr : declarations.back().get()) {
+        ModelDeclPtr found_owner = found->getOwningModel();
+        if (found->isValid() && (found->operatorType() == TokenType::Is || !found_owner || !found_owner->isTrait())) {
+            taken_over = found->getType();
+        }
+    }
+    if (taker && !agreesWithOtherTraits(node, *taker, path, line, column, taken_over, agreed)) {
         refuse(node);
         return false;
     }
@@ -1880,7 +1910,7 @@ bool BindLhsTypesVisitor::clashesBeside(VarAssignment& line, std::string const& 
 }
 
 bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclaration& taker, std::string const& path,
-                                                line_t line, col_t column, TypePtr& agreed) {
+                                                line_t line, col_t column, TypePtr const& taken_over, TypePtr& agreed) {
     detail::SegmentList const& segments = node.compactSegments();
     ModelDeclPtr owner = node.getOwningModel();
     if (!node.getType() || segments.empty() || !owner) {
@@ -1915,7 +1945,7 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         TypePtr narrowest;
         for (auto const& [impl, written] : nearest) {
             TypePtr narrowed = written->getType();
-            if (!narrowed) {
+            if (!narrowed || (taken_over && !narrowed->isAssignableTo(taken_over))) {
                 continue;
             }
             if (!narrowest || narrowed->isAssignableTo(narrowest)) {

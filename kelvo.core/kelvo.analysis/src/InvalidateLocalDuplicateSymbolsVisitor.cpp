@@ -22,6 +22,7 @@ InvalidateLocalDuplicateSymbolsVisitor::InvalidateLocalDuplicateSymbolsVisitor(
 void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document) {
     // Model names and document-level declared lines share one scope.
     names.clear();
+    narrowed_only.clear();
     for (auto& member : document->getMembers()) {
         if (!member) continue;
         if (auto assignment = member->asVarAssignment()) {
@@ -46,6 +47,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& documen
 
 void InvalidateLocalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
     names.clear();
+    narrowed_only.clear();
     for (auto& member : model->getMembers()) {
         if (member) member->accept(*this);
     }
@@ -64,7 +66,14 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPt
 void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
     if (assignment->hasDeclaredType()) {
         const std::string path = detail::fullPathOf(*assignment);
-        if (!names.insert(path)) {
+        const bool narrows = assignment->operatorType() == TokenType::Becomes;
+        if (names.insert(path)) {
+            if (narrows) {
+                narrowed_only.insert(path);
+            }
+        } else if (!narrows && !narrowed_only.empty() && narrowed_only.erase(path) != 0) {
+            // Only narrowed before: this line is the member's declaration.
+        } else {
             rejectDuplicateAssignment(assignment, path, *error_reporter);
             const bool gives_value = assignment->getValue() || assignment->isValueLost() ||
                                      !assignment->getNestedAssignments().empty();

@@ -122,9 +122,11 @@ private:
     // Whether `line` is a narrowing of `path` by a trait off the chain of
     // the implementation whose copies are bound.
     bool clashesBeside(VarAssignment& line, std::string const& path);
-    // `agreed` is given the narrowest type the traits' lines agree on.
+    // `agreed` is given the narrowest type the traits' lines agree on; a line
+    // narrowing to a type that is none of `taken_over` (when given) takes no
+    // part, being refused at its own line.
     bool agreesWithOtherTraits(VarAssignment& node, ModelDeclaration& taker, std::string const& path, line_t line,
-                               col_t column, TypePtr& agreed);
+                               col_t column, TypePtr const& taken_over, TypePtr& agreed);
     // A `becomes` line on a path whose members the base models narrow (and
     // assign nothing else below): true when the line's type agrees with each
     // of those narrowings, its own member of that name being of the narrowed

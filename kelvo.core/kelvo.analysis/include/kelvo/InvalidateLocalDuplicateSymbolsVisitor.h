@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
 private:
     std::shared_ptr<ErrorReporter> error_reporter;
     detail::ScopeNames names;
+    // The paths of the scope that only `becomes` lines name so far: such a
+    // line declares nothing, and an `is` line after it declares the member.
+    std::unordered_set<std::string> narrowed_only;
     std::vector<std::pair<ModelDeclaration*, std::string>> values_refused;
 };
 
