@@ -467,6 +467,7 @@ BindLhsTypesVisitor::LhsPlacement BindLhsTypesVisitor::placementOf(VarAssignment
 
 bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model,
                                   std::pair<std::size_t, std::size_t> full_range) {
+    declared_beside_traits.reset();
     auto taken = declaration_lists.take();
     std::vector<VarAssignPtr>& declarations = taken.list();
     if (!resolveLhsDeclarations(node, model, placementOf(*node, full_range), declarations)) {
@@ -575,6 +576,9 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         narrowed_before = declarations[q] && declarations[q]->operatorType() == TokenType::Becomes;
     }
     const bool found_in_place = found != nullptr && found_in_model;
+    if (found_in_place && narrowed_here && current_impl && (i > 0 || at.outer > 0)) {
+        found = declarationBesideTraits(*node, std::move(found), at, i, nearest, declarations);
+    }
     VarAssignPtr unchecked;
     for (std::size_t q = nearest; !(found_in_place && (narrowed_here || !narrowed_before)) && q < i; ++q) {
         ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr);
@@ -599,6 +603,54 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         TypePtr further = found ? found->getType() : nullptr;
         if (!narrowed || !further || narrowed->isAssignableTo(further)) {
             found = unchecked;
+        }
+    }
+    return found;
+}
+
+VarAssignPtr BindLhsTypesVisitor::declarationBesideTraits(VarAssignment& node, VarAssignPtr found,
+                                                          LhsPlacement const& at, std::size_t i, std::size_t nearest,
+                                                          std::vector<VarAssignPtr> const& declarations) {
+    // A trait's narrowing of a path found only among the other traits'
+    // narrowings of it meets the member the path leads to in the types of
+    // its earlier segments, as a narrowing of a one-name member meets its
+    // declaration: a narrowing to a type that is none of that member's
+    // narrows nothing the others meet (the narrowest type the others agree
+    // on is found without it), and this line, when it is one, is refused
+    // against that member.
+    ModelDeclPtr found_owner = found->getOwningModel();
+    ModelDeclPtr owner = node.getOwningModel();
+    if (found->operatorType() != TokenType::Becomes || !found_owner || !found_owner->isTrait() ||
+        writtenInCurrentTrait(*found) || !owner || !owner->isTrait()) {
+        return found;
+    }
+    // The types of the line's own earlier segments, the nearest first, then
+    // those of the blocks it stands in.
+    TypePtr own = node.getType();
+    auto stands = [&](VarAssignPtr const& in_type) {
+        ModelDeclPtr in_type_owner = in_type ? in_type->getOwningModel() : nullptr;
+        TypePtr declared = in_type && in_type->isValid() && in_type_owner && !in_type_owner->isTrait()
+                               ? in_type->getType()
+                               : nullptr;
+        if (declared) {
+            declared_beside_traits = declared;
+        }
+        return declared != nullptr;
+    };
+    for (std::size_t q = i; q-- > nearest;) {
+        ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr);
+        VarAssignPtr in_type = type_model ? keptDeclaration(type_model->lookupDeclarationFromSegments(
+                                                                enclosing_full, at.own_first + q + 1, at.own_first + i),
+                                                            *type_model, at.own_first + q + 1, at.own_first + i)
+                                          : nullptr;
+        if (stands(in_type)) {
+            return own && !own->isAssignableTo(declared_beside_traits) ? in_type : found;
+        }
+    }
+    if (at.outer > 0) {
+        VarAssignPtr in_type = findInEnclosingBlocks(at.base, at.outer + i, nullptr, nullptr);
+        if (stands(in_type)) {
+            return own && !own->isAssignableTo(declared_beside_traits) ? in_type : found;
         }
     }
     return found;
@@ -1465,6 +1517,9 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
             taken_over = found->getType();
         }
     }
+    if (!taken_over) {
+        taken_over = declared_beside_traits;
+    }
     if (taker && !agreesWithOtherTraits(node, *taker, path, line, column, taken_over, agreed)) {
         refuse(node);
         return false;
@@ -1919,11 +1974,12 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
     if (!narrowing_index) {
         narrowing_index = std::make_unique<detail::NarrowingIndex>();
     }
-    // Settled once for the path, in the order of the text: each trait's
+    // Settled once for the path and what the model takes over, in the order
+    // of the text: each trait's
     // nearest line (a derived trait's before its base's) meets the narrowest
     // type the earlier ones agree on; one that is neither wider nor narrower
     // clashes with it.
-    auto [clashes, fresh] = trait_clashes.try_emplace({&taker, path});
+    auto [clashes, fresh] = trait_clashes.try_emplace({&taker, path, taken_over.get()});
     if (fresh) {
         std::vector<std::pair<TraitImpl const*, VarAssignment*>> nearest;
         std::vector<std::size_t> depths;

@@ -2503,6 +2503,8 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          {{20005, "Car/t.kelvo", 4, 17, "h.x becomes Car.L1, which is no Car.L2"},
           {20005, "Car/t.kelvo", 6, 17, "h.x becomes Car.L1, which is no Car.L2"},
           {20005, "Car/t.kelvo", 8, 17, "h.x becomes Car.Lx, which is no Car.L1"}}},
+        // A line to a type that is none of the member's is refused against
+        // the member's declaration, as a narrowing of a one-name member is.
         {"HolderPathInABlockWiderIdenticalAndRefusedLines",
          {{"Car/t.kelvo",
            "H:\n    x is L0\ntrait T0:\n    h:\n        x becomes L0\ntrait T1:\n    h:\n        x becomes L1\n"
@@ -2512,7 +2514,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {{"h.x.w", "1"}},
          {{20005, "Car/t.kelvo", 5, 19, "h.x becomes Car.L0, which is no Car.L1"},
-          {20005, "Car/t.kelvo", 11, 19, "h.x becomes Car.M, which is no Car.L1"}}},
+          {20005, "Car/t.kelvo", 11, 19, "h.x becomes Car.M, which is no Car.L0"}}},
         {"DeeperHolderPathFiveTraits",
          {{"Car/t.kelvo",
            "H:\n    y is L0\nG:\n    g is H\ntrait T0:\n    h.g.y becomes L1\ntrait T1:\n    h.g.y becomes L1\n"
@@ -2523,7 +2525,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          {{"h.g.y.v", "2"}},
          {{20005, "Car/t.kelvo", 6, 19, "h.g.y becomes Car.L1, which is no Car.L2"},
           {20005, "Car/t.kelvo", 8, 19, "h.g.y becomes Car.L1, which is no Car.L2"},
-          {20005, "Car/t.kelvo", 10, 19, "h.g.y becomes Car.M, which is no Car.L1"},
+          {20005, "Car/t.kelvo", 10, 19, "h.g.y becomes Car.M, which is no Car.L0"},
           {20005, "Car/t.kelvo", 12, 19, "h.g.y becomes Car.L1, which is no Car.L2"}}},
     };
     for (const Case& c : cases) {
