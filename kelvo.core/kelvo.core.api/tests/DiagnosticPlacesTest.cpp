@@ -4576,3 +4576,176 @@ TEST(DiagnosticPlaces, ReadThroughAHolderSeesTheNarrowingATraitGivesTheModelsMem
          R"({"__name":"H","h":{"__name":"H.h","a":{"__name":"H.h.a","b":{"__name":"H.h.a.b","w2":2,"w":1}}},"q":2})"},
     });
 }
+
+// A narrowing that is refused stands for nothing. One that narrows nothing
+// (nothing declared the member before it) is its one error, and the `is`
+// line after it declares the member: in one model, one trait, a base trait
+// and the trait based on it, a base model and the model based on it, with
+// the lines in two files, for an object or a value; a line declaring the
+// member before the narrowing, or past a base that declares it, is still
+// refused. A trait's narrowing to a type that is none of the member's is
+// refused against the member's declaration and the other traits' narrowings
+// meet the declaration, for a member and for a holder's path, in any order
+// of the `with` lines, with the traits in another file: the member takes the
+// narrowest type and a read through it finds it. A model's own refused
+// narrowing of a holder's path three names long leaves a trait's valid
+// narrowing of it standing, dotted or in blocks, before or after the `with`.
+TEST(DiagnosticPlaces, ARefusedNarrowingStandsForNothingOnEveryRoad) {
+    expectLoads({
+        {"ModelNarrowsThenDeclares",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nL0:\n"
+           "    tm2 becomes M2\n    tm2 is M\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20002, 8, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"OneTraitNarrowsThenDeclares",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait T2:\n    tm2 becomes M2\n    tm2 is M\nL0:\n    with T2\nMain:\n"
+           "    h0 is L0\n"}},
+         "Main",
+         {{20002, 8, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"BaseTraitNarrowsDerivedTraitDeclares",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait T0:\n    tm2 becomes M2\ntrait T2 is T0:\n    tm2 is M\nL0:\n"
+           "    with T2\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20002, 8, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"BaseTraitInAnotherFile",
+         {{"Car/t.kelvo", "trait T0:\n    tm2 becomes M2\n"},
+          {"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait T2 is T0:\n    tm2 is M\nL0:\n    with T2\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20002, 2, 5, "Car/t.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"ValueMember",
+         {{"Car/car.kelvo",
+           "trait T0:\n    x becomes Int\ntrait T2 is T0:\n    x is Int: 3\nL0:\n"
+           "    with T2\nMain:\n    h0 is L0\n    y is Int: 1\n"}},
+         "Main",
+         {{20002, 2, 5, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","y":1,"h0":{"__name":"Main.h0","x":3}})"},
+        {"BaseModelNarrowsDerivedModelDeclares",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nB:\n"
+           "    tm2 becomes M2\nL0 is B:\n    tm2 is M\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20002, 8, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"DeclaredThenNarrowedInOneModel",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nL0:\n"
+           "    tm2 is M\n    tm2 becomes M2\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"NarrowedAgainstABaseThenDeclared",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nB:\n"
+           "    tm2 is M\nL0 is B:\n    tm2 becomes M2\n    tm2 is M\nMain:\n"
+           "    h0 is L0\n"}},
+         "Main",
+         {{20006, 11, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1,"r":2}}})"},
+        {"RefusedNarrowingT7T2T17T13",
+         {{"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\ntrait T2:\n    x becomes E\ntrait T13:\n"
+           "    x becomes D\ntrait T17:\n    x becomes D\ntrait T7:\n"
+           "    n7 is Real: x.v\nBase:\n    x is A\nM is Base:\n    with T7\n"
+           "    with T2\n    with T17\n    with T13\n"}},
+         "M",
+         {{20005, 10, 15, "Car/car.kelvo", "x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":1})"},
+        {"RefusedNarrowingOfAHoldersPathT7T2T17T13",
+         {{"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\nH:\n    x is A\ntrait T2:\n    h.x becomes E\n"
+           "trait T13:\n    h.x becomes D\ntrait T17:\n    h.x becomes D\ntrait T7:\n"
+           "    n7 is Real: h.x.v\nBase:\n    h is H\nM is Base:\n    with T7\n"
+           "    with T2\n    with T17\n    with T13\n"}},
+         "M",
+         {{20005, 12, 17, "Car/car.kelvo", "h.x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","h":{"__name":"M.h","x":{"__name":"M.h.x","v":1,"w":2,"d":4}},"n7":1})"},
+        {"RefusedNarrowingInAnotherFileT7T2T17T13",
+         {{"Car/t.kelvo",
+           "trait T2:\n    x becomes E\ntrait T13:\n    x becomes D\ntrait T17:\n"
+           "    x becomes D\ntrait T7:\n    n7 is Real: x.v\n"},
+          {"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\nBase:\n    x is A\nM is Base:\n    with T7\n"
+           "    with T2\n    with T17\n    with T13\n"}},
+         "M",
+         {{20005, 2, 15, "Car/t.kelvo", "x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":1})"},
+        {"RefusedNarrowingT13T7T2T17",
+         {{"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\ntrait T2:\n    x becomes E\ntrait T13:\n"
+           "    x becomes D\ntrait T17:\n    x becomes D\ntrait T7:\n"
+           "    n7 is Real: x.v\nBase:\n    x is A\nM is Base:\n    with T13\n"
+           "    with T7\n    with T2\n    with T17\n"}},
+         "M",
+         {{20005, 10, 15, "Car/car.kelvo", "x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":1})"},
+        {"RefusedNarrowingOfAHoldersPathT13T7T2T17",
+         {{"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\nH:\n    x is A\ntrait T2:\n    h.x becomes E\n"
+           "trait T13:\n    h.x becomes D\ntrait T17:\n    h.x becomes D\ntrait T7:\n"
+           "    n7 is Real: h.x.v\nBase:\n    h is H\nM is Base:\n    with T13\n"
+           "    with T7\n    with T2\n    with T17\n"}},
+         "M",
+         {{20005, 12, 17, "Car/car.kelvo", "h.x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","h":{"__name":"M.h","x":{"__name":"M.h.x","v":1,"w":2,"d":4}},"n7":1})"},
+        {"RefusedNarrowingInAnotherFileT13T7T2T17",
+         {{"Car/t.kelvo",
+           "trait T2:\n    x becomes E\ntrait T13:\n    x becomes D\ntrait T17:\n"
+           "    x becomes D\ntrait T7:\n    n7 is Real: x.v\n"},
+          {"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\nBase:\n    x is A\nM is Base:\n    with T13\n"
+           "    with T7\n    with T2\n    with T17\n"}},
+         "M",
+         {{20005, 2, 15, "Car/t.kelvo", "x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":1})"},
+        {"DeeperHolderPathOwnRefusedAfter",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait U0:\n    g.h.tm1 becomes M2\nH:\n    tm1 is M\nG:\n    h is H\nMain:\n"
+           "    g is G\n    with U0\n    g.h.tm1 becomes N\n"}},
+         "Main",
+         {{20005, 16, 21, "Car/car.kelvo", "g.h.tm1 becomes Car.N, which is no Car.M2"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tm1":{"__name":"Main.g.h.tm1","q":1,"r":2}}}})"},
+        {"DeeperHolderPathOwnRefusedBefore",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait U0:\n    g.h.tm1 becomes M2\nH:\n    tm1 is M\nG:\n    h is H\nMain:\n"
+           "    g is G\n    g.h.tm1 becomes N\n    with U0\n"}},
+         "Main",
+         {{20005, 15, 21, "Car/car.kelvo", "g.h.tm1 becomes Car.N, which is no Car.M2"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tm1":{"__name":"Main.g.h.tm1","q":1,"r":2}}}})"},
+        {"DeeperHolderPathInABlock",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait U0:\n    g.h.tm1 becomes M2\nH:\n    tm1 is M\nG:\n    h is H\nMain:\n"
+           "    g is G\n    with U0\n    g:\n        h.tm1 becomes N\n"}},
+         "Main",
+         {{20005, 17, 23, "Car/car.kelvo", "g.h.tm1 becomes Car.N, which is no Car.M2"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tm1":{"__name":"Main.g.h.tm1","q":1,"r":2}}}})"},
+        {"DeeperHolderPathTraitInABlock",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait U0:\n    g:\n        h.tm1 becomes M2\nH:\n    tm1 is M\nG:\n"
+           "    h is H\nMain:\n    g is G\n    with U0\n    g.h.tm1 becomes N\n"}},
+         "Main",
+         {{20005, 17, 21, "Car/car.kelvo", "g.h.tm1 becomes Car.N, which is no Car.M2"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tm1":{"__name":"Main.g.h.tm1","q":1,"r":2}}}})"},
+
+    });
+}
