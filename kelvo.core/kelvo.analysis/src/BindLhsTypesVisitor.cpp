@@ -467,7 +467,6 @@ BindLhsTypesVisitor::LhsPlacement BindLhsTypesVisitor::placementOf(VarAssignment
 
 bool BindLhsTypesVisitor::bindLhs(VarAssignPtr const& node, ModelDeclPtr const& model,
                                   std::pair<std::size_t, std::size_t> full_range) {
-    declared_beside_traits.reset();
     auto taken = declaration_lists.take();
     std::vector<VarAssignPtr>& declarations = taken.list();
     if (!resolveLhsDeclarations(node, model, placementOf(*node, full_range), declarations)) {
@@ -1400,6 +1399,9 @@ void BindLhsTypesVisitor::checkAnnotationsHaveObject(VarAssignment& node, std::p
 }
 
 bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations) {
+    // The member the path leads to beside the traits' narrowings, when it
+    // was found for this line while its path was read.
+    TypePtr beside_traits = std::exchange(declared_beside_traits, nullptr);
     detail::SegmentList const& type_segments = node.compactTypeSegments();
     const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
@@ -1511,14 +1513,15 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // traits' narrowings to a type that is none of it are refused each at
     // its own line and narrow nothing the others meet.
     TypePtr taken_over;
-    if (VarAssignment const* found = declarations.empty() ? nullptr : declarations.back().get()) {
-        ModelDeclPtr found_owner = found->getOwningModel();
-        if (found->isValid() && (found->operatorType() == TokenType::Is || !found_owner || !found_owner->isTrait())) {
+    VarAssignment const* found = taker && !declarations.empty() ? declarations.back().get() : nullptr;
+    if (found && found->isValid()) {
+        ModelDeclPtr found_owner = found->operatorType() == TokenType::Is ? nullptr : found->getOwningModel();
+        if (!found_owner || !found_owner->isTrait()) {
             taken_over = found->getType();
         }
     }
     if (!taken_over) {
-        taken_over = declared_beside_traits;
+        taken_over = std::move(beside_traits);
     }
     if (taker && !agreesWithOtherTraits(node, *taker, path, line, column, taken_over, agreed)) {
         refuse(node);

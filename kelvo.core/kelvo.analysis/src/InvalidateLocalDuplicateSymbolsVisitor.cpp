@@ -22,7 +22,9 @@ InvalidateLocalDuplicateSymbolsVisitor::InvalidateLocalDuplicateSymbolsVisitor(
 void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document) {
     // Model names and document-level declared lines share one scope.
     names.clear();
-    narrowed_only.clear();
+    if (!narrowed_only.empty()) {
+        narrowed_only.clear();
+    }
     for (auto& member : document->getMembers()) {
         if (!member) continue;
         if (auto assignment = member->asVarAssignment()) {
@@ -47,7 +49,9 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& documen
 
 void InvalidateLocalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
     names.clear();
-    narrowed_only.clear();
+    if (!narrowed_only.empty()) {
+        narrowed_only.clear();
+    }
     for (auto& member : model->getMembers()) {
         if (member) member->accept(*this);
     }
@@ -63,17 +67,22 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPt
     }
 }
 
+void InvalidateLocalDuplicateSymbolsVisitor::noteNarrowedOnly(std::string const& path) { narrowed_only.insert(path); }
+
+bool InvalidateLocalDuplicateSymbolsVisitor::declaresAfterNarrowing(VarAssignment const& assignment,
+                                                                    std::string const& path) {
+    // Only narrowed before: this line is the member's declaration.
+    return !narrowed_only.empty() && assignment.operatorType() != TokenType::Becomes && narrowed_only.erase(path) != 0;
+}
+
 void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
     if (assignment->hasDeclaredType()) {
         const std::string path = detail::fullPathOf(*assignment);
-        const bool narrows = assignment->operatorType() == TokenType::Becomes;
         if (names.insert(path)) {
-            if (narrows) {
-                narrowed_only.insert(path);
+            if (assignment->operatorType() == TokenType::Becomes) {
+                noteNarrowedOnly(path);
             }
-        } else if (!narrows && !narrowed_only.empty() && narrowed_only.erase(path) != 0) {
-            // Only narrowed before: this line is the member's declaration.
-        } else {
+        } else if (!declaresAfterNarrowing(*assignment, path)) {
             rejectDuplicateAssignment(assignment, path, *error_reporter);
             const bool gives_value = assignment->getValue() || assignment->isValueLost() ||
                                      !assignment->getNestedAssignments().empty();

@@ -1216,15 +1216,17 @@ bool ModelDeclaration::isInitializable() {
 }
 
 void ModelDeclaration::setIsNewSymbol(std::string const& symbol_path, NodePtr symbol) {
-    VarAssignPtr line = symbol && symbol->isVarAssignment() ? symbol->asVarAssignment() : nullptr;
-    if (new_symbols.insert(symbol_path, std::move(symbol)) || !line || line->operatorType() != TokenType::Is) {
+    // The caller holds the node: it outlives the call.
+    Node* node = symbol.get();
+    if (new_symbols.insert(symbol_path, std::move(symbol)) || !node || !node->isVarAssignment()) {
         return;
     }
     // A `becomes` line recorded first declares nothing: the `is` line after
     // it in the same body declares the member.
+    VarAssignPtr line = node->asVarAssignment();
     NodePtr* recorded = new_symbols.find(symbol_path);
     VarAssignPtr first = recorded && *recorded ? (*recorded)->asVarAssignment() : nullptr;
-    if (first && first->operatorType() == TokenType::Becomes) {
+    if (line && line->operatorType() == TokenType::Is && first && first->operatorType() == TokenType::Becomes) {
         *recorded = std::move(line);
     }
 }

@@ -29,6 +29,12 @@ public:
     std::vector<std::pair<ModelDeclaration*, std::string>> const& valuesRefused() const { return values_refused; }
 
 private:
+    // Notes a path a `becomes` line names first in the scope.
+    void noteNarrowedOnly(std::string const& path);
+    // Whether `assignment`, naming `path` again, is the `is` line declaring
+    // a member only narrowed before; it then stands.
+    bool declaresAfterNarrowing(VarAssignment const& assignment, std::string const& path);
+
     std::shared_ptr<ErrorReporter> error_reporter;
     detail::ScopeNames names;
     // The paths of the scope that only `becomes` lines name so far: such a
