@@ -4746,6 +4746,25 @@ TEST(DiagnosticPlaces, ARefusedNarrowingStandsForNothingOnEveryRoad) {
          "Main",
          {{20005, 17, 21, "Car/car.kelvo", "g.h.tm1 becomes Car.N, which is no Car.M2"}},
          R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tm1":{"__name":"Main.g.h.tm1","q":1,"r":2}}}})"},
-
+        // The narrowings in a bundle the loaded one depends on.
+        {"BaseTraitInAnotherBundle",
+         {{"App/config.kelvo", app_on_lib_config},
+          {"Lib/config.kelvo", lib_alone_config},
+          {"Lib/t.kelvo", "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\ntrait T0:\n    tm2 becomes M2\n"},
+          {"App/app.kelvo", "trait T2 is Lib.T0:\n    tm2 is Lib.M\nL0:\n    with T2\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20002, 6, 5, "Lib/t.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"RefusedNarrowingInAnotherBundle",
+         {{"App/config.kelvo", app_on_lib_config},
+          {"Lib/config.kelvo", lib_alone_config},
+          {"Lib/t.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\nE:\n    e is Real: 5\n"
+           "trait T2:\n    x becomes E\ntrait T13:\n    x becomes D\n"},
+          {"App/app.kelvo",
+           "Base:\n    x is Lib.A\nM is Base:\n    with Lib.T13\n    with Lib.T2\n    n7 is Real: x.d\n"}},
+         "M",
+         {{20005, 10, 15, "Lib/t.kelvo", "x becomes Lib.E, which is no Lib.A"}},
+         R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":4})"},
     });
 }
