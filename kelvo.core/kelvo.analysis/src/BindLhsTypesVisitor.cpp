@@ -610,8 +610,8 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
 VarAssignPtr BindLhsTypesVisitor::declarationBesideTraits(VarAssignment& node, VarAssignPtr found,
                                                           LhsPlacement const& at, std::size_t i, std::size_t nearest,
                                                           std::vector<VarAssignPtr> const& declarations) {
-    // A trait's narrowing of a path found only among the other traits'
-    // narrowings of it meets the member the path leads to in the types of
+    // A trait's narrowing of a path found only among the traits' narrowings
+    // of it (its own, past another trait's refused one) meets the member the path leads to in the types of
     // its earlier segments, as a narrowing of a one-name member meets its
     // declaration: a narrowing to a type that is none of that member's
     // narrows nothing the others meet (the narrowest type the others agree
@@ -619,8 +619,8 @@ VarAssignPtr BindLhsTypesVisitor::declarationBesideTraits(VarAssignment& node, V
     // against that member.
     ModelDeclPtr found_owner = found->getOwningModel();
     ModelDeclPtr owner = node.getOwningModel();
-    if (found->operatorType() != TokenType::Becomes || !found_owner || !found_owner->isTrait() ||
-        writtenInCurrentTrait(*found) || !owner || !owner->isTrait()) {
+    if (found->operatorType() != TokenType::Becomes || !found_owner || !found_owner->isTrait() || !owner ||
+        !owner->isTrait()) {
         return found;
     }
     // The types of the line's own earlier segments, the nearest first, then

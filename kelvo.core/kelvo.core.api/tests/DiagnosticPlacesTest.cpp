@@ -4746,6 +4746,17 @@ TEST(DiagnosticPlaces, ARefusedNarrowingStandsForNothingOnEveryRoad) {
          "Main",
          {{20005, 17, 21, "Car/car.kelvo", "g.h.tm1 becomes Car.N, which is no Car.M2"}},
          R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tm1":{"__name":"Main.g.h.tm1","q":1,"r":2}}}})"},
+        // Two traits' identical narrowings of a holder's path to a type that
+        // is none of the member's: each is refused, in a line or a block.
+        {"IdenticalRefusedNarrowingsOfAHoldersPath",
+         {{"Car/car.kelvo",
+           "A:\n    v is Real: 1\nE:\n    e is Real: 5\nH:\n    x is A\ntrait T4:\n    h.x becomes E\n"
+           "trait T5:\n    h:\n        x becomes E\nBase:\n    h is H\nM is Base:\n    with T5\n    with T4\n"
+           "    h.x.v: 7\n"}},
+         "M",
+         {{20005, 8, 17, "Car/car.kelvo", "h.x becomes Car.E, which is no Car.A"},
+          {20005, 11, 19, "Car/car.kelvo", "h.x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","h":{"__name":"M.h","x":{"__name":"M.h.x","v":7}}})"},
         // The narrowings in a bundle the loaded one depends on.
         {"BaseTraitInAnotherBundle",
          {{"App/config.kelvo", app_on_lib_config},
