@@ -464,6 +464,27 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignP
     }
 }
 
+bool InvalidateGlobalDuplicateSymbolsVisitor::declaredAlongChain(ModelDeclaration& base, std::string const& path) {
+    VisitedSet<ModelDeclaration> seen;
+    for (ModelDeclaration* at = &base; at && seen.insert(at); at = at->getExtends().get()) {
+        NodePtr const* symbol = at->ownNewSymbols().find(path);
+        if (!symbol) {
+            continue;
+        }
+        VarAssignPtr line = *symbol ? (*symbol)->asVarAssignment() : nullptr;
+        if (!line || line->operatorType() != TokenType::Becomes) {
+            return true;
+        }
+        if (at->isTrait()) {
+            line = current_taking ? current_taking->asSeenHere(std::move(line)) : nullptr;
+        }
+        if (line && line->isValid()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
     if (!traits_checked_first) {
         rejectTraitRedeclarations(*model);
@@ -471,7 +492,11 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr
         reportHeld(held->second);
     }
     for (auto& trait : model->getTraits()) {
-        if (trait) trait->accept(*this);
+        if (trait) {
+            current_taking = trait.get();
+            trait->accept(*this);
+            current_taking = nullptr;
+        }
     }
     for (auto& member : model->getMembers()) {
         if (member) member->accept(*this);
@@ -510,7 +535,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr co
         ModelDeclPtr base = acyclicBase(assignment->getOwningModel(), *chain_records);
         if (base) {
             const std::string path = detail::fullPathOf(*assignment);
-            if (chain_records->hasNewSymbol(*base, path)) {
+            if (chain_records->hasNewSymbol(*base, path) && declaredAlongChain(*base, path)) {
                 rejectDuplicateAssignment(assignment, path, *error_reporter);
             }
         }
