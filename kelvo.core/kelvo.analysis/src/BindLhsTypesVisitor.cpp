@@ -2083,6 +2083,7 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         std::vector<std::pair<TraitImpl const*, VarAssignment*>> nearest;
         std::vector<std::size_t> depths;
         std::unordered_map<TraitImpl const*, std::size_t> of_impl;
+        std::vector<std::tuple<TraitImpl const*, VarAssignment*, TypePtr>> displaced;
         for (auto const& [impl, written] : narrowing_index->traitNarrowingsOf(taker, path)) {
             ModelDeclPtr trait = written->getOwningModel();
             const std::size_t depth = trait ? traitDepth(*trait).value_or(0) : 0;
@@ -2097,8 +2098,14 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
             VarAssignment*& kept = nearest[at->second].second;
             TypePtr const& kept_type = kept->getType();
             TypePtr const& type = written->getType();
-            if (depth > depths[at->second] || !kept_type ||
-                (depth < depths[at->second] && type && type != kept_type && !kept_type->isAssignableTo(type))) {
+            const bool no_narrowing = depth < depths[at->second] && kept_type && type && type != kept_type &&
+                                      !kept_type->isAssignableTo(type);
+            if (no_narrowing) {
+                // The derived trait's line that is no narrowing of this one:
+                // refused against it when it stands.
+                displaced.emplace_back(impl, kept, type);
+            }
+            if (depth > depths[at->second] || !kept_type || no_narrowing) {
                 kept = written;
                 depths[at->second] = depth;
             }
@@ -2106,6 +2113,8 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         std::stable_sort(nearest.begin(), nearest.end(),
                          [](auto const& x, auto const& y) { return writtenBefore(*x.second, *y.second); });
         TypePtr narrowest;
+        // The implementations whose nearest line stands beside the others'.
+        std::vector<TraitImpl const*> standing;
         for (auto const& [impl, written] : nearest) {
             TypePtr narrowed = written->getType();
             if (!narrowed || (taken_over && !narrowed->isAssignableTo(taken_over))) {
@@ -2118,6 +2127,22 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
                 detail::SegmentList const& at = written->compactSegments();
                 clashes->second.clashing.emplace(
                     std::make_tuple(written->getOwningModel().get(), at.front().line, at.front().column), narrowest);
+                continue;
+            }
+            if (!displaced.empty()) {
+                standing.push_back(impl);
+            }
+        }
+        // A derived trait's line that is no narrowing of its base trait's
+        // standing line is refused against it, whichever trait gives the
+        // narrowest type; a base trait's line refused beside the others
+        // stands for nothing and leaves its derived trait's line alone.
+        for (auto const& [impl, derived_line, base_type] : displaced) {
+            detail::SegmentList const& at = derived_line->compactSegments();
+            if (!at.empty() && std::find(standing.begin(), standing.end(), impl) != standing.end()) {
+                clashes->second.clashing.emplace(
+                    std::make_tuple(derived_line->getOwningModel().get(), at.front().line, at.front().column),
+                    base_type);
             }
         }
         clashes->second.narrowest = std::move(narrowest);
@@ -2128,14 +2153,16 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         std::make_tuple(owner.get(), segments.front().line, segments.front().column));
     if (clash != clashes->second.clashing.end()) {
         clashes_with = clash->second;
-    } else if (TypePtr const& own = node.getType(); agreed && own != agreed && current_impl &&
-                                                    clashes->second.narrowest_impl &&
-                                                    clashes->second.narrowest_impl != current_impl.get() &&
-                                                    !own->isAssignableTo(agreed) && !agreed->isAssignableTo(own)) {
+    } else if (TypePtr const& own = node.getType();
+               agreed && own != agreed && current_impl && clashes->second.narrowest_impl &&
+               clashes->second.narrowest_impl != current_impl.get() && !own->isAssignableTo(agreed) &&
+               !agreed->isAssignableTo(own) && (!taken_over || own->isAssignableTo(taken_over))) {
         // A base trait's line, which only its derived trait's narrowing of
         // the path stands for above, of a type neither wider nor narrower
         // than the narrowest another trait gives: refused too, whatever the
         // order of the `with` lines, so that the member never takes its type.
+        // One to a type that is none of the member's is refused against the
+        // member's declaration, below.
         clashes_with = agreed;
     }
     if (!clashes_with) {

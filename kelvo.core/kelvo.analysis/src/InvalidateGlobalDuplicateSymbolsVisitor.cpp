@@ -258,9 +258,12 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
 void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclaration(ModelDeclaration& model, ModelDeclaration& base,
                                                                       VarAssignment& line) {
     // The lines visitVarAssignment refuses, at every depth of blocks.
-    if (line.operatorType() == TokenType::Is && chain_records->hasNewSymbol(base, detail::fullPathOf(line))) {
-        model.refuseOwnDeclaration(&line);
-        refused_over_base.insert(&line);
+    if (line.operatorType() == TokenType::Is) {
+        const std::string path = detail::fullPathOf(line);
+        if (chain_records->hasNewSymbol(base, path) && declaredPastNarrowings(base, path)) {
+            model.refuseOwnDeclaration(&line);
+            refused_over_base.insert(&line);
+        }
     }
     for (VarAssignPtr const& nested : line.getNestedAssignments()) {
         if (nested) {
@@ -462,6 +465,25 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignP
         (!from || !from->isTrait() || takenValidly(*holder_model, *from))) {
         rejectDuplicateAssignment(assignment, detail::fullPathOf(*assignment), *error_reporter);
     }
+}
+
+bool InvalidateGlobalDuplicateSymbolsVisitor::declaredPastNarrowings(ModelDeclaration& base, std::string const& path) {
+    // A narrowing declares nothing: it narrows a member a line further up
+    // declares, met on, or, where the chain takes traits on, perhaps one a
+    // trait declares; narrowing nothing, it stands for nothing and the line
+    // below declares the member.
+    VisitedSet<ModelDeclaration> seen;
+    for (ModelDeclaration* at = &base; at && seen.insert(at); at = at->getExtends().get()) {
+        NodePtr const* symbol = at->ownNewSymbols().find(path);
+        if (!symbol) {
+            continue;
+        }
+        VarAssignPtr line = *symbol ? (*symbol)->asVarAssignment() : nullptr;
+        if (!line || line->operatorType() != TokenType::Becomes) {
+            return true;
+        }
+    }
+    return !base.isTrait() && chainTakesTraits(base);
 }
 
 bool InvalidateGlobalDuplicateSymbolsVisitor::declaredAlongChain(ModelDeclaration& base, std::string const& path) {

@@ -4808,6 +4808,13 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
         {20005, "Car/car.kelvo", 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"},
         {20005, "Car/car.kelvo", 13, 15, "a.b.c becomes Car.L3 but Car.X1 gives it type Car.L"},
         {20005, "Car/car.kelvo", 15, 19, "a.b.c becomes Car.L1, which is no Car.L3"}};
+    // Lines 1 to 8: a holder, two traits narrowing its member to one type,
+    // and a trait based on one of them narrowing it to a type apart.
+    const std::string r1_traits =
+        "H:\n    x is L\ntrait TD:\n    h.x becomes L1\ntrait TC:\n    h.x becomes L1\ntrait TC2 is TC:\n    h.x "
+        "becomes Ls\n";
+    const char* const ls_l1 = "h.x becomes Car.Ls, which is no Car.L1";
+    const char* const r1_json = R"({"__name":"D","h":{"__name":"D.h","x":{"__name":"D.h.x","v":1,"w":2}}})";
     const Case cases[] = {
         {"BaseTraitsLineClashesWithAnotherTraitsLine",
          clash_below_chain + "D:\n    a is P\n{}",
@@ -4935,6 +4942,81 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
          {"T2", "T3"},
          {},
          R"({"__name":"D","y":5,"k":7,"z":6,"x":1})"},
+        // A derived trait's line that is no narrowing of its base trait's is
+        // refused against it when another trait's line agrees with the base
+        // trait's: the member keeps their type (own member, a base's, in a
+        // block, a path three names long, another file, a chain of three
+        // traits, a holder model, a one-name path).
+        {"DerivedTraitsLineNoNarrowingOfItsBaseTraitsBesideAnAgreeingTrait",
+         r1_traits + "D:\n    h is H\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 8, 17, ls_l1}},
+         r1_json},
+        {"DerivedTraitsLineNoNarrowingMemberDeclaredInABase",
+         r1_traits + "B:\n    h is H\nD is B:\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 8, 17, ls_l1}},
+         r1_json},
+        {"DerivedTraitsLineNoNarrowingInABlock",
+         "H:\n    x is L\ntrait TD:\n    h.x becomes L1\ntrait TC:\n    h.x becomes L1\ntrait TC2 is TC:\n    h:\n"
+         "        x becomes Ls\nD:\n    h is H\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 9, 19, ls_l1}},
+         r1_json},
+        {"DerivedTraitsLineNoNarrowingThreeNamePath",
+         "H:\n    x is L\nG:\n    h is H\ntrait TD:\n    g.h.x becomes L1\ntrait TC:\n    g.h.x becomes L1\ntrait TC2 "
+         "is TC:\n    g.h.x becomes Ls\nD:\n    g is G\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 10, 19, "g.h.x becomes Car.Ls, which is no Car.L1"}},
+         R"({"__name":"D","g":{"__name":"D.g","h":{"__name":"D.g.h","x":{"__name":"D.g.h.x","v":1,"w":2}}}})"},
+        {"DerivedTraitsLineNoNarrowingInAnotherFile",
+         "H:\n    x is L\nD:\n    h is H\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/t.kelvo", 6, 17, ls_l1}},
+         r1_json,
+         {{"Car/t.kelvo",
+           "trait TD:\n    h.x becomes L1\ntrait TC:\n    h.x becomes L1\ntrait TC2 is TC:\n    h.x becomes Ls\n"}}},
+        {"DerivedTraitsLineNoNarrowingChainOfThree",
+         "H:\n    x is L\ntrait TD:\n    h.x becomes L1\ntrait TC0:\n    h.x becomes L1\ntrait TC is TC0:\n    k is "
+         "Int: 1\ntrait TC2 is TC:\n    h.x becomes Ls\nD:\n    h is H\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 10, 17, ls_l1}},
+         R"({"__name":"D","k":1,"h":{"__name":"D.h","x":{"__name":"D.h.x","v":1,"w":2}}})"},
+        {"DerivedTraitsLineNoNarrowingHolderModel",
+         r1_traits + "D0:\n    h is H\n{}D:\n    d is D0\n",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 8, 17, ls_l1}},
+         R"({"__name":"D","d":{"__name":"D.d","h":{"__name":"D.d.h","x":{"__name":"D.d.h.x","v":1,"w":2}}}})"},
+        {"DerivedTraitsLineNoNarrowingOneNamePath",
+         "trait TD:\n    x becomes L1\ntrait TC:\n    x becomes L1\ntrait TC2 is TC:\n    x becomes Ls\nD:\n    x is "
+         "L\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 6, 15, "x becomes Car.Ls, which is no Car.L1"}},
+         R"({"__name":"D","x":{"__name":"D.x","w":2,"v":1}})"},
+        // The base trait's line refused against another trait's stands for
+        // nothing: its derived trait's narrower line stands beside the other.
+        {"BaseTraitsLineRefusedItsDerivedTraitsNarrowerLineStands",
+         "trait TD:\n    x becomes L1\ntrait TC:\n    x becomes Ls\ntrait TC2 is TC:\n    x becomes L2\nB:\n    x is "
+         "L\nD is B:\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 4, 15, "x becomes Car.Ls, which is no Car.L1"}},
+         R"({"__name":"D","x":{"__name":"D.x","u":3,"v":1,"w":2}})"},
+        {"BaseTraitsLineRefusedItsDerivedTraitsNarrowerLineStandsHoldersPath",
+         "H:\n    x is L\ntrait TD:\n    h.x becomes L1\ntrait TC:\n    h.x becomes Ls\ntrait TC2 is TC:\n    h.x "
+         "becomes L2\nD:\n    h is H\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 6, 17, "h.x becomes Car.Ls, which is no Car.L1"}},
+         R"({"__name":"D","h":{"__name":"D.h","x":{"__name":"D.h.x","v":1,"w":2,"u":3}}})"},
     };
     static const std::regex bookkeeping("\"__(uuid|type_list)\":(\"[^\"]*\"|\\[[^\\]]*\\]),?");
     for (const Case& c : cases) {

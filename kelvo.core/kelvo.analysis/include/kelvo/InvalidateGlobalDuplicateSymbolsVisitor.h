@@ -72,6 +72,9 @@ private:
     // a narrowing refused where it stands narrows nothing and declares
     // nothing, and a trait's narrowing is checked on each taking's copy.
     bool declaredAlongChain(ModelDeclaration& base, std::string const& path);
+    // Whether a line of `base`'s chain other than a narrowing declares
+    // `path` (or may, through a trait taken on), before any narrowing is bound.
+    bool declaredPastNarrowings(ModelDeclaration& base, std::string const& path);
     // Whether `model` or a model up its chain takes a trait on; kept per
     // model, so that a chain is walked once.
     bool chainTakesTraits(ModelDeclaration& model);
