@@ -2113,8 +2113,9 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         std::stable_sort(nearest.begin(), nearest.end(),
                          [](auto const& x, auto const& y) { return writtenBefore(*x.second, *y.second); });
         TypePtr narrowest;
-        // The implementations whose nearest line stands beside the others'.
-        std::vector<TraitImpl const*> standing;
+        // The implementations whose nearest line stands beside the others',
+        // with its type: a line wider than the narrowest is refused too.
+        std::vector<std::pair<TraitImpl const*, TypePtr>> standing;
         for (auto const& [impl, written] : nearest) {
             TypePtr narrowed = written->getType();
             if (!narrowed || (taken_over && !narrowed->isAssignableTo(taken_over))) {
@@ -2130,7 +2131,7 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
                 continue;
             }
             if (!displaced.empty()) {
-                standing.push_back(impl);
+                standing.emplace_back(impl, written->getType());
             }
         }
         // A derived trait's line that is no narrowing of its base trait's
@@ -2139,7 +2140,10 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         // stands for nothing and leaves its derived trait's line alone.
         for (auto const& [impl, derived_line, base_type] : displaced) {
             detail::SegmentList const& at = derived_line->compactSegments();
-            if (!at.empty() && std::find(standing.begin(), standing.end(), impl) != standing.end()) {
+            auto stands = std::find_if(standing.begin(), standing.end(), [&narrowest, impl = impl](auto const& entry) {
+                return entry.first == impl && entry.second->isAssignableTo(narrowest);
+            });
+            if (!at.empty() && stands != standing.end()) {
                 clashes->second.clashing.emplace(
                     std::make_tuple(derived_line->getOwningModel().get(), at.front().line, at.front().column),
                     base_type);
