@@ -2137,16 +2137,21 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         // A derived trait's line that is no narrowing of its base trait's
         // standing line is refused against it, whichever trait gives the
         // narrowest type; a base trait's line refused beside the others
-        // stands for nothing and leaves its derived trait's line alone.
+        // stands for nothing, and its derived trait's line meets the
+        // narrowest type the others agree on, as theirs do.
         for (auto const& [impl, derived_line, base_type] : displaced) {
             detail::SegmentList const& at = derived_line->compactSegments();
             auto stands = std::find_if(standing.begin(), standing.end(), [&narrowest, impl = impl](auto const& entry) {
                 return entry.first == impl && entry.second->isAssignableTo(narrowest);
             });
-            if (!at.empty() && stands != standing.end()) {
+            TypePtr const& own = derived_line->getType();
+            TypePtr refused_against = stands != standing.end()                              ? base_type
+                                      : narrowest && own && !own->isAssignableTo(narrowest) ? narrowest
+                                                                                            : nullptr;
+            if (!at.empty() && refused_against) {
                 clashes->second.clashing.emplace(
                     std::make_tuple(derived_line->getOwningModel().get(), at.front().line, at.front().column),
-                    base_type);
+                    std::move(refused_against));
             }
         }
         clashes->second.narrowest = std::move(narrowest);
