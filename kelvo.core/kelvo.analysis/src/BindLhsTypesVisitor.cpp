@@ -2162,17 +2162,17 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         std::make_tuple(owner.get(), segments.front().line, segments.front().column));
     if (clash != clashes->second.clashing.end()) {
         clashes_with = clash->second;
-    } else if (TypePtr const& own = node.getType();
-               agreed && own != agreed && current_impl && clashes->second.narrowest_impl &&
-               clashes->second.narrowest_impl != current_impl.get() && !own->isAssignableTo(agreed) &&
-               !agreed->isAssignableTo(own) && (!taken_over || own->isAssignableTo(taken_over))) {
+    } else if (TypePtr const& own = node.getType(); agreed && own != agreed && current_impl &&
+                                                    clashes->second.narrowest_impl &&
+                                                    clashes->second.narrowest_impl != current_impl.get() &&
+                                                    !own->isAssignableTo(agreed) && !agreed->isAssignableTo(own)) {
         // A base trait's line, which only its derived trait's narrowing of
         // the path stands for above, of a type neither wider nor narrower
         // than the narrowest another trait gives: refused too, whatever the
         // order of the `with` lines, so that the member never takes its type.
         // One to a type that is none of the member's is refused against the
-        // member's declaration, below.
-        clashes_with = agreed;
+        // member's declaration.
+        clashes_with = taken_over && !own->isAssignableTo(taken_over) ? taken_over : agreed;
     }
     if (!clashes_with) {
         return true;
