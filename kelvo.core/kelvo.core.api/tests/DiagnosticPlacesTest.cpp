@@ -4981,6 +4981,20 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
          r1_json,
          {{"Car/t.kelvo",
            "trait TD:\n    h.x becomes L1\ntrait TC:\n    h.x becomes L1\ntrait TC2 is TC:\n    h.x becomes Ls\n"}}},
+        {"DerivedTraitsLineNoNarrowingInAnotherBundle",
+         "D:\n    h is Lib.H\n{}",
+         "D",
+         {"Lib.TC2", "Lib.TD"},
+         {{20005, "Lib/t.kelvo", 14, 17, "h.x becomes Lib.Ls, which is no Lib.L1"}},
+         r1_json,
+         {{"Car/config.kelvo",
+           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n"},
+          {"Lib/config.kelvo",
+           "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n"},
+          {"Lib/t.kelvo",
+           "L:\n    v is Int: 1\nL1 is L:\n    w is Int: 2\nLs is L:\n    s is Int: 4\nH:\n    x is L\ntrait TD:\n    "
+           "h.x "
+           "becomes L1\ntrait TC:\n    h.x becomes L1\ntrait TC2 is TC:\n    h.x becomes Ls\n"}}},
         {"DerivedTraitsLineNoNarrowingChainOfThree",
          "H:\n    x is L\ntrait TD:\n    h.x becomes L1\ntrait TC0:\n    h.x becomes L1\ntrait TC is TC0:\n    k is "
          "Int: 1\ntrait TC2 is TC:\n    h.x becomes Ls\nD:\n    h is H\n{}",
