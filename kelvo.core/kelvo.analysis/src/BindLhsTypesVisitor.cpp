@@ -2115,7 +2115,7 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         TypePtr narrowest;
         // The implementations whose nearest line stands beside the others',
         // with its type: a line wider than the narrowest is refused too.
-        std::vector<std::pair<TraitImpl const*, TypePtr>> standing;
+        std::unordered_map<TraitImpl const*, TypePtr> standing;
         for (auto const& [impl, written] : nearest) {
             TypePtr narrowed = written->getType();
             if (!narrowed || (taken_over && !narrowed->isAssignableTo(taken_over))) {
@@ -2131,7 +2131,7 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
                 continue;
             }
             if (!displaced.empty()) {
-                standing.emplace_back(impl, written->getType());
+                standing.emplace(impl, written->getType());
             }
         }
         // A derived trait's line that is no narrowing of its base trait's
@@ -2141,11 +2141,10 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         // narrowest type the others agree on, as theirs do.
         for (auto const& [impl, derived_line, base_type] : displaced) {
             detail::SegmentList const& at = derived_line->compactSegments();
-            auto stands = std::find_if(standing.begin(), standing.end(), [&narrowest, impl = impl](auto const& entry) {
-                return entry.first == impl && entry.second->isAssignableTo(narrowest);
-            });
+            auto kept = standing.find(impl);
+            const bool stands = kept != standing.end() && kept->second->isAssignableTo(narrowest);
             TypePtr const& own = derived_line->getType();
-            TypePtr refused_against = stands != standing.end()                              ? base_type
+            TypePtr refused_against = stands                                                ? base_type
                                       : narrowest && own && !own->isAssignableTo(narrowest) ? narrowest
                                                                                             : nullptr;
             if (!at.empty() && refused_against) {
