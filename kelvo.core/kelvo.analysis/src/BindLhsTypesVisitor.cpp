@@ -580,6 +580,9 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         narrowed_before = declarations[q] && declarations[q]->operatorType() == TokenType::Becomes;
     }
     const bool found_in_place = found != nullptr && found_in_model;
+    if (found_in_place && narrowed_here && current_impl && (i > 0 || at.outer > 0)) {
+        found = declarationBesideTraits(*node, std::move(found), at, i, nearest, declarations);
+    }
     VarAssignPtr unchecked;
     for (std::size_t q = nearest; !(found_in_place && (narrowed_here || !narrowed_before)) && q < i; ++q) {
         ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr);
@@ -604,6 +607,54 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         TypePtr further = found ? found->getType() : nullptr;
         if (!narrowed || !further || narrowed->isAssignableTo(further)) {
             found = unchecked;
+        }
+    }
+    return found;
+}
+
+VarAssignPtr BindLhsTypesVisitor::declarationBesideTraits(VarAssignment& node, VarAssignPtr found,
+                                                          LhsPlacement const& at, std::size_t i, std::size_t nearest,
+                                                          std::vector<VarAssignPtr> const& declarations) {
+    // A trait's narrowing of a path found only among the traits' narrowings
+    // of it (its own, past another trait's refused one) meets the member the path leads to in the types of
+    // its earlier segments, as a narrowing of a one-name member meets its
+    // declaration: a narrowing to a type that is none of that member's
+    // narrows nothing the others meet (the narrowest type the others agree
+    // on is found without it), and this line, when it is one, is refused
+    // against that member.
+    ModelDeclPtr found_owner = found->getOwningModel();
+    ModelDeclPtr owner = node.getOwningModel();
+    if (found->operatorType() != TokenType::Becomes || !found_owner || !found_owner->isTrait() || !owner ||
+        !owner->isTrait()) {
+        return found;
+    }
+    // The types of the line's own earlier segments, the nearest first, then
+    // those of the blocks it stands in.
+    TypePtr own = node.getType();
+    auto stands = [&](VarAssignPtr const& in_type) {
+        ModelDeclPtr in_type_owner = in_type ? in_type->getOwningModel() : nullptr;
+        TypePtr declared = in_type && in_type->isValid() && in_type_owner && !in_type_owner->isTrait()
+                               ? in_type->getType()
+                               : nullptr;
+        if (declared) {
+            declared_beside_traits = declared;
+        }
+        return declared != nullptr;
+    };
+    for (std::size_t q = i; q-- > nearest;) {
+        ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr);
+        VarAssignPtr in_type = type_model ? keptDeclaration(type_model->lookupDeclarationFromSegments(
+                                                                enclosing_full, at.own_first + q + 1, at.own_first + i),
+                                                            *type_model, at.own_first + q + 1, at.own_first + i)
+                                          : nullptr;
+        if (stands(in_type)) {
+            return own && !own->isAssignableTo(declared_beside_traits) ? in_type : found;
+        }
+    }
+    if (at.outer > 0) {
+        VarAssignPtr in_type = findInEnclosingBlocks(at.base, at.outer + i, nullptr, nullptr);
+        if (stands(in_type)) {
+            return own && !own->isAssignableTo(declared_beside_traits) ? in_type : found;
         }
     }
     return found;
@@ -847,8 +898,15 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             // below the narrowings of that path by the traits based on it: a base trait's line is
             // checked against what lies above that trait, and a derived
             // trait's line meets the base trait's.
-            const bool own_or_derived = in_trait &&
-                                        (isWrittenLineOf(*in_trait, node) || inDerivedTrait(*in_trait, node, *impl));
+            // The line's own trait declaring the member after it (a trait
+            // that narrows first and then declares) gives it nothing to
+            // narrow, as a model's own lines do not.
+            auto own_trait_line = [&](VarAssignment& line) {
+                return owner && owner->isTrait() && &line != &node && line.getOwningModel() == owner &&
+                       line.operatorType() == TokenType::Is;
+            };
+            const bool own_or_derived = in_trait && (isWrittenLineOf(*in_trait, node) || own_trait_line(*in_trait) ||
+                                                     inDerivedTrait(*in_trait, node, *impl));
             if (own_or_derived && owner && owner->isTrait() && owner->getExtends() &&
                 impl.get() == current_impl.get()) {
                 in_trait = impl->asSeenHere(owner->getExtends()->lookupDeclarationFromSegments(full, first, last));
@@ -864,7 +922,8 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
                 // A narrowing of the model's own refused against what the
                 // model takes over checks no other line against it.
                 if (in_trait.get() == &node ||
-                    (in_trait && (isWrittenLineOf(*in_trait, node) || inDerivedTrait(*in_trait, node, *impl) ||
+                    (in_trait && (isWrittenLineOf(*in_trait, node) || own_trait_line(*in_trait) ||
+                                  inDerivedTrait(*in_trait, node, *impl) ||
                                   !ownNarrowingStands(in_trait, node, model, first, last)))) {
                     in_trait = nullptr;
                 }
@@ -921,8 +980,20 @@ bool BindLhsTypesVisitor::ownNarrowingStands(VarAssignPtr const& line, VarAssign
     if (first >= last) {
         return true;
     }
-    VarAssignPtr holder = keptDeclaration(
-        seenHere(model->lookupDeclarationFromSegments(enclosing_full, first, last - 1)), *model, first, last - 1);
+    // The member's holder: the longest path before it the model records,
+    // then the members of each type on down to the holder.
+    VarAssignPtr holder;
+    std::size_t end = last;
+    while (!holder && end-- > first) {
+        holder = keptDeclaration(seenHere(model->lookupDeclarationFromSegments(enclosing_full, first, end)), *model,
+                                 first, end);
+    }
+    for (std::size_t at = end + 1; holder && at < last; ++at) {
+        ModelDeclPtr through = asModel(holder->getType());
+        holder = through
+                     ? keptDeclaration(through->lookupDeclarationFromSegments(enclosing_full, at, at), *through, at, at)
+                     : nullptr;
+    }
     ModelDeclPtr holder_type = asModel(holder ? holder->getType() : nullptr);
     VarAssignPtr member = holder_type ? holder_type->lookupDeclarationFromSegments(enclosing_full, last, last)
                                       : nullptr;
@@ -1424,6 +1495,9 @@ void BindLhsTypesVisitor::checkAnnotationsHaveObject(VarAssignment& node, std::p
 }
 
 bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarAssignPtr> const& declarations) {
+    // The member the path leads to beside the traits' narrowings, when it
+    // was found for this line while its path was read.
+    TypePtr beside_traits = std::exchange(declared_beside_traits, nullptr);
     detail::SegmentList const& type_segments = node.compactTypeSegments();
     const line_t line = type_segments.empty() ? 0 : type_segments.front().line;
     const col_t column = type_segments.empty() ? 0 : type_segments.front().column;
@@ -1530,7 +1604,21 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // other's: the later line is the fault, whatever the order of the `with`
     // lines.
     TypePtr agreed;
-    if (taker && !agreesWithOtherTraits(node, *taker, path, line, column, agreed)) {
+    // What the model takes over, when the line was found against it: the
+    // traits' narrowings to a type that is none of it are refused each at
+    // its own line and narrow nothing the others meet.
+    TypePtr taken_over;
+    VarAssignment const* found = taker && !declarations.empty() ? declarations.back().get() : nullptr;
+    if (found && found->isValid()) {
+        ModelDeclPtr found_owner = found->operatorType() == TokenType::Is ? nullptr : found->getOwningModel();
+        if (!found_owner || !found_owner->isTrait()) {
+            taken_over = found->getType();
+        }
+    }
+    if (!taken_over) {
+        taken_over = std::move(beside_traits);
+    }
+    if (taker && !agreesWithOtherTraits(node, *taker, path, line, column, taken_over, agreed)) {
         refuse(node);
         return false;
     }
@@ -1975,7 +2063,7 @@ bool BindLhsTypesVisitor::clashesBeside(VarAssignment& line, std::string const& 
 }
 
 bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclaration& taker, std::string const& path,
-                                                line_t line, col_t column, TypePtr& agreed) {
+                                                line_t line, col_t column, TypePtr const& taken_over, TypePtr& agreed) {
     detail::SegmentList const& segments = node.compactSegments();
     ModelDeclPtr owner = node.getOwningModel();
     if (!node.getType() || segments.empty() || !owner) {
@@ -1984,16 +2072,18 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
     if (!narrowing_index) {
         narrowing_index = std::make_unique<detail::NarrowingIndex>();
     }
-    // Settled once for the path, in the order of the text: each trait's
+    // Settled once for the path and what the model takes over, in the order
+    // of the text: each trait's
     // nearest line (a derived trait's before its base's) meets the narrowest
     // type the earlier ones agree on; one that is neither wider nor narrower
     // clashes with it. A derived trait's line that is no narrowing of its
     // base trait's is refused against that line, which stands in its place.
-    auto [clashes, fresh] = trait_clashes.try_emplace({&taker, path});
+    auto [clashes, fresh] = trait_clashes.try_emplace({&taker, path, taken_over.get()});
     if (fresh) {
         std::vector<std::pair<TraitImpl const*, VarAssignment*>> nearest;
         std::vector<std::size_t> depths;
         std::unordered_map<TraitImpl const*, std::size_t> of_impl;
+        std::vector<std::tuple<TraitImpl const*, VarAssignment*, TypePtr>> displaced;
         for (auto const& [impl, written] : narrowing_index->traitNarrowingsOf(taker, path)) {
             ModelDeclPtr trait = written->getOwningModel();
             const std::size_t depth = trait ? traitDepth(*trait).value_or(0) : 0;
@@ -2008,8 +2098,14 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
             VarAssignment*& kept = nearest[at->second].second;
             TypePtr const& kept_type = kept->getType();
             TypePtr const& type = written->getType();
-            if (depth > depths[at->second] || !kept_type ||
-                (depth < depths[at->second] && type && type != kept_type && !kept_type->isAssignableTo(type))) {
+            const bool no_narrowing = depth < depths[at->second] && kept_type && type && type != kept_type &&
+                                      !kept_type->isAssignableTo(type);
+            if (no_narrowing) {
+                // The derived trait's line that is no narrowing of this one:
+                // refused against it when it stands.
+                displaced.emplace_back(impl, kept, type);
+            }
+            if (depth > depths[at->second] || !kept_type || no_narrowing) {
                 kept = written;
                 depths[at->second] = depth;
             }
@@ -2017,9 +2113,12 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         std::stable_sort(nearest.begin(), nearest.end(),
                          [](auto const& x, auto const& y) { return writtenBefore(*x.second, *y.second); });
         TypePtr narrowest;
+        // The implementations whose nearest line stands beside the others',
+        // with its type: a line wider than the narrowest is refused too.
+        std::unordered_map<TraitImpl const*, TypePtr> standing;
         for (auto const& [impl, written] : nearest) {
             TypePtr narrowed = written->getType();
-            if (!narrowed) {
+            if (!narrowed || (taken_over && !narrowed->isAssignableTo(taken_over))) {
                 continue;
             }
             if (!narrowest || narrowed->isAssignableTo(narrowest)) {
@@ -2029,6 +2128,29 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
                 detail::SegmentList const& at = written->compactSegments();
                 clashes->second.clashing.emplace(
                     std::make_tuple(written->getOwningModel().get(), at.front().line, at.front().column), narrowest);
+                continue;
+            }
+            if (!displaced.empty()) {
+                standing.emplace(impl, written->getType());
+            }
+        }
+        // A derived trait's line that is no narrowing of its base trait's
+        // standing line is refused against it, whichever trait gives the
+        // narrowest type; a base trait's line refused beside the others
+        // stands for nothing, and its derived trait's line meets the
+        // narrowest type the others agree on, as theirs do.
+        for (auto const& [impl, derived_line, base_type] : displaced) {
+            detail::SegmentList const& at = derived_line->compactSegments();
+            auto kept = standing.find(impl);
+            const bool stands = kept != standing.end() && kept->second->isAssignableTo(narrowest);
+            TypePtr const& own = derived_line->getType();
+            TypePtr refused_against = stands                                                ? base_type
+                                      : narrowest && own && !own->isAssignableTo(narrowest) ? narrowest
+                                                                                            : nullptr;
+            if (!at.empty() && refused_against) {
+                clashes->second.clashing.emplace(
+                    std::make_tuple(derived_line->getOwningModel().get(), at.front().line, at.front().column),
+                    std::move(refused_against));
             }
         }
         clashes->second.narrowest = std::move(narrowest);
@@ -2047,7 +2169,9 @@ bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclar
         // the path stands for above, of a type neither wider nor narrower
         // than the narrowest another trait gives: refused too, whatever the
         // order of the `with` lines, so that the member never takes its type.
-        clashes_with = agreed;
+        // One to a type that is none of the member's is refused against the
+        // member's declaration.
+        clashes_with = taken_over && !own->isAssignableTo(taken_over) ? taken_over : agreed;
     }
     if (!clashes_with) {
         return true;

@@ -264,9 +264,12 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
 void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclaration(ModelDeclaration& model, ModelDeclaration& base,
                                                                       VarAssignment& line) {
     // The lines visitVarAssignment refuses, at every depth of blocks.
-    if (line.operatorType() == TokenType::Is && chain_records->hasNewSymbol(base, detail::fullPathOf(line))) {
-        model.refuseOwnDeclaration(&line);
-        refused_over_base.insert(&line);
+    if (line.operatorType() == TokenType::Is) {
+        const std::string path = detail::fullPathOf(line);
+        if (chain_records->hasNewSymbol(base, path) && declaredPastNarrowings(base, path)) {
+            model.refuseOwnDeclaration(&line);
+            refused_over_base.insert(&line);
+        }
     }
     for (VarAssignPtr const& nested : line.getNestedAssignments()) {
         if (nested) {
@@ -470,6 +473,46 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignP
     }
 }
 
+bool InvalidateGlobalDuplicateSymbolsVisitor::declaredPastNarrowings(ModelDeclaration& base, std::string const& path) {
+    // A narrowing declares nothing: it narrows a member a line further up
+    // declares, met on, or, where the chain takes traits on, perhaps one a
+    // trait declares; narrowing nothing, it stands for nothing and the line
+    // below declares the member.
+    VisitedSet<ModelDeclaration> seen;
+    for (ModelDeclaration* at = &base; at && seen.insert(at); at = at->getExtends().get()) {
+        NodePtr const* symbol = at->ownNewSymbols().find(path);
+        if (!symbol) {
+            continue;
+        }
+        VarAssignPtr line = *symbol ? (*symbol)->asVarAssignment() : nullptr;
+        if (!line || line->operatorType() != TokenType::Becomes) {
+            return true;
+        }
+    }
+    return !base.isTrait() && chainTakesTraits(base);
+}
+
+bool InvalidateGlobalDuplicateSymbolsVisitor::declaredAlongChain(ModelDeclaration& base, std::string const& path) {
+    VisitedSet<ModelDeclaration> seen;
+    for (ModelDeclaration* at = &base; at && seen.insert(at); at = at->getExtends().get()) {
+        NodePtr const* symbol = at->ownNewSymbols().find(path);
+        if (!symbol) {
+            continue;
+        }
+        VarAssignPtr line = *symbol ? (*symbol)->asVarAssignment() : nullptr;
+        if (!line || line->operatorType() != TokenType::Becomes) {
+            return true;
+        }
+        if (at->isTrait()) {
+            line = current_taking ? current_taking->asSeenHere(std::move(line)) : nullptr;
+        }
+        if (line && line->isValid()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
     if (!traits_checked_first) {
         rejectTraitRedeclarations(*model);
@@ -477,7 +520,11 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr
         reportHeld(held->second);
     }
     for (auto& trait : model->getTraits()) {
-        if (trait) trait->accept(*this);
+        if (trait) {
+            current_taking = trait.get();
+            trait->accept(*this);
+            current_taking = nullptr;
+        }
     }
     for (auto& member : model->getMembers()) {
         if (member) member->accept(*this);
@@ -516,7 +563,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr co
         ModelDeclPtr base = acyclicBase(assignment->getOwningModel(), *chain_records);
         if (base) {
             const std::string path = detail::fullPathOf(*assignment);
-            if (chain_records->hasNewSymbol(*base, path)) {
+            if (chain_records->hasNewSymbol(*base, path) && declaredAlongChain(*base, path)) {
                 rejectDuplicateAssignment(assignment, path, *error_reporter);
             }
         }

@@ -22,6 +22,9 @@ InvalidateLocalDuplicateSymbolsVisitor::InvalidateLocalDuplicateSymbolsVisitor(
 void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& document) {
     // Model names and document-level declared lines share one scope.
     names.clear();
+    if (!narrowed_only.empty()) {
+        narrowed_only.clear();
+    }
     for (auto& member : document->getMembers()) {
         if (!member) continue;
         if (auto assignment = member->asVarAssignment()) {
@@ -46,6 +49,9 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitDocument(DocPtr const& documen
 
 void InvalidateLocalDuplicateSymbolsVisitor::visitModelDeclaration(ModelDeclPtr const& model) {
     names.clear();
+    if (!narrowed_only.empty()) {
+        narrowed_only.clear();
+    }
     for (auto& member : model->getMembers()) {
         if (member) member->accept(*this);
     }
@@ -61,10 +67,22 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitMethodDeclaration(MethodDeclPt
     }
 }
 
+void InvalidateLocalDuplicateSymbolsVisitor::noteNarrowedOnly(std::string const& path) { narrowed_only.insert(path); }
+
+bool InvalidateLocalDuplicateSymbolsVisitor::declaresAfterNarrowing(VarAssignment const& assignment,
+                                                                    std::string const& path) {
+    // Only narrowed before: this line is the member's declaration.
+    return !narrowed_only.empty() && assignment.operatorType() != TokenType::Becomes && narrowed_only.erase(path) != 0;
+}
+
 void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
     if (assignment->hasDeclaredType()) {
         const std::string path = detail::fullPathOf(*assignment);
-        if (!names.insert(path)) {
+        if (names.insert(path)) {
+            if (assignment->operatorType() == TokenType::Becomes) {
+                noteNarrowedOnly(path);
+            }
+        } else if (!declaresAfterNarrowing(*assignment, path)) {
             rejectDuplicateAssignment(assignment, path, *error_reporter);
             const bool gives_value = assignment->getValue() || assignment->isValueLost() ||
                                      !assignment->getNestedAssignments().empty();

@@ -2503,6 +2503,8 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          {{20005, "Car/t.kelvo", 4, 17, "h.x becomes Car.L1, which is no Car.L2"},
           {20005, "Car/t.kelvo", 6, 17, "h.x becomes Car.L1, which is no Car.L2"},
           {20005, "Car/t.kelvo", 8, 17, "h.x becomes Car.Lx, which is no Car.L1"}}},
+        // A line to a type that is none of the member's is refused against
+        // the member's declaration, as a narrowing of a one-name member is.
         {"HolderPathInABlockWiderIdenticalAndRefusedLines",
          {{"Car/t.kelvo",
            "H:\n    x is L0\ntrait T0:\n    h:\n        x becomes L0\ntrait T1:\n    h:\n        x becomes L1\n"
@@ -2512,7 +2514,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {{"h.x.w", "1"}},
          {{20005, "Car/t.kelvo", 5, 19, "h.x becomes Car.L0, which is no Car.L1"},
-          {20005, "Car/t.kelvo", 11, 19, "h.x becomes Car.M, which is no Car.L1"}}},
+          {20005, "Car/t.kelvo", 11, 19, "h.x becomes Car.M, which is no Car.L0"}}},
         {"DeeperHolderPathFiveTraits",
          {{"Car/t.kelvo",
            "H:\n    y is L0\nG:\n    g is H\ntrait T0:\n    h.g.y becomes L1\ntrait T1:\n    h.g.y becomes L1\n"
@@ -2523,7 +2525,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          {{"h.g.y.v", "2"}},
          {{20005, "Car/t.kelvo", 6, 19, "h.g.y becomes Car.L1, which is no Car.L2"},
           {20005, "Car/t.kelvo", 8, 19, "h.g.y becomes Car.L1, which is no Car.L2"},
-          {20005, "Car/t.kelvo", 10, 19, "h.g.y becomes Car.M, which is no Car.L1"},
+          {20005, "Car/t.kelvo", 10, 19, "h.g.y becomes Car.M, which is no Car.L0"},
           {20005, "Car/t.kelvo", 12, 19, "h.g.y becomes Car.L1, which is no Car.L2"}}},
     };
     for (const Case& c : cases) {
@@ -4806,6 +4808,13 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
         {20005, "Car/car.kelvo", 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"},
         {20005, "Car/car.kelvo", 13, 15, "a.b.c becomes Car.L3 but Car.X1 gives it type Car.L"},
         {20005, "Car/car.kelvo", 15, 19, "a.b.c becomes Car.L1, which is no Car.L3"}};
+    // Lines 1 to 8: a holder, two traits narrowing its member to one type,
+    // and a trait based on one of them narrowing it to a type apart.
+    const std::string r1_traits =
+        "H:\n    x is L\ntrait TD:\n    h.x becomes L1\ntrait TC:\n    h.x becomes L1\ntrait TC2 is TC:\n    h.x "
+        "becomes Ls\n";
+    const char* const ls_l1 = "h.x becomes Car.Ls, which is no Car.L1";
+    const char* const r1_json = R"({"__name":"D","h":{"__name":"D.h","x":{"__name":"D.h.x","v":1,"w":2}}})";
     const Case cases[] = {
         {"BaseTraitsLineClashesWithAnotherTraitsLine",
          clash_below_chain + "D:\n    a is P\n{}",
@@ -4933,6 +4942,95 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
          {"T2", "T3"},
          {},
          R"({"__name":"D","y":5,"k":7,"z":6,"x":1})"},
+        // A derived trait's line that is no narrowing of its base trait's is
+        // refused against it when another trait's line agrees with the base
+        // trait's: the member keeps their type (own member, a base's, in a
+        // block, a path three names long, another file, a chain of three
+        // traits, a holder model, a one-name path).
+        {"DerivedTraitsLineNoNarrowingOfItsBaseTraitsBesideAnAgreeingTrait",
+         r1_traits + "D:\n    h is H\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 8, 17, ls_l1}},
+         r1_json},
+        {"DerivedTraitsLineNoNarrowingMemberDeclaredInABase",
+         r1_traits + "B:\n    h is H\nD is B:\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 8, 17, ls_l1}},
+         r1_json},
+        {"DerivedTraitsLineNoNarrowingInABlock",
+         "H:\n    x is L\ntrait TD:\n    h.x becomes L1\ntrait TC:\n    h.x becomes L1\ntrait TC2 is TC:\n    h:\n"
+         "        x becomes Ls\nD:\n    h is H\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 9, 19, ls_l1}},
+         r1_json},
+        {"DerivedTraitsLineNoNarrowingThreeNamePath",
+         "H:\n    x is L\nG:\n    h is H\ntrait TD:\n    g.h.x becomes L1\ntrait TC:\n    g.h.x becomes L1\ntrait TC2 "
+         "is TC:\n    g.h.x becomes Ls\nD:\n    g is G\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 10, 19, "g.h.x becomes Car.Ls, which is no Car.L1"}},
+         R"({"__name":"D","g":{"__name":"D.g","h":{"__name":"D.g.h","x":{"__name":"D.g.h.x","v":1,"w":2}}}})"},
+        {"DerivedTraitsLineNoNarrowingInAnotherFile",
+         "H:\n    x is L\nD:\n    h is H\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/t.kelvo", 6, 17, ls_l1}},
+         r1_json,
+         {{"Car/t.kelvo",
+           "trait TD:\n    h.x becomes L1\ntrait TC:\n    h.x becomes L1\ntrait TC2 is TC:\n    h.x becomes Ls\n"}}},
+        {"DerivedTraitsLineNoNarrowingInAnotherBundle",
+         "D:\n    h is Lib.H\n{}",
+         "D",
+         {"Lib.TC2", "Lib.TD"},
+         {{20005, "Lib/t.kelvo", 14, 17, "h.x becomes Lib.Ls, which is no Lib.L1"}},
+         r1_json,
+         {{"Car/config.kelvo",
+           "config is BundleConfig:\n    name: \"Car\"\n    version: \"1.0\"\n    dependencies: [\"Lib\"]\n"},
+          {"Lib/config.kelvo",
+           "config is BundleConfig:\n    name: \"Lib\"\n    version: \"1.0\"\n    dependencies: []\n"},
+          {"Lib/t.kelvo",
+           "L:\n    v is Int: 1\nL1 is L:\n    w is Int: 2\nLs is L:\n    s is Int: 4\nH:\n    x is L\ntrait TD:\n    "
+           "h.x "
+           "becomes L1\ntrait TC:\n    h.x becomes L1\ntrait TC2 is TC:\n    h.x becomes Ls\n"}}},
+        {"DerivedTraitsLineNoNarrowingChainOfThree",
+         "H:\n    x is L\ntrait TD:\n    h.x becomes L1\ntrait TC0:\n    h.x becomes L1\ntrait TC is TC0:\n    k is "
+         "Int: 1\ntrait TC2 is TC:\n    h.x becomes Ls\nD:\n    h is H\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 10, 17, ls_l1}},
+         R"({"__name":"D","k":1,"h":{"__name":"D.h","x":{"__name":"D.h.x","v":1,"w":2}}})"},
+        {"DerivedTraitsLineNoNarrowingHolderModel",
+         r1_traits + "D0:\n    h is H\n{}D:\n    d is D0\n",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 8, 17, ls_l1}},
+         R"({"__name":"D","d":{"__name":"D.d","h":{"__name":"D.d.h","x":{"__name":"D.d.h.x","v":1,"w":2}}}})"},
+        {"DerivedTraitsLineNoNarrowingOneNamePath",
+         "trait TD:\n    x becomes L1\ntrait TC:\n    x becomes L1\ntrait TC2 is TC:\n    x becomes Ls\nD:\n    x is "
+         "L\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 6, 15, "x becomes Car.Ls, which is no Car.L1"}},
+         R"({"__name":"D","x":{"__name":"D.x","w":2,"v":1}})"},
+        // The base trait's line refused against another trait's stands for
+        // nothing: its derived trait's narrower line stands beside the other.
+        {"BaseTraitsLineRefusedItsDerivedTraitsNarrowerLineStands",
+         "trait TD:\n    x becomes L1\ntrait TC:\n    x becomes Ls\ntrait TC2 is TC:\n    x becomes L2\nB:\n    x is "
+         "L\nD is B:\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 4, 15, "x becomes Car.Ls, which is no Car.L1"}},
+         R"({"__name":"D","x":{"__name":"D.x","u":3,"v":1,"w":2}})"},
+        {"BaseTraitsLineRefusedItsDerivedTraitsNarrowerLineStandsHoldersPath",
+         "H:\n    x is L\ntrait TD:\n    h.x becomes L1\ntrait TC:\n    h.x becomes Ls\ntrait TC2 is TC:\n    h.x "
+         "becomes L2\nD:\n    h is H\n{}",
+         "D",
+         {"TC2", "TD"},
+         {{20005, "Car/car.kelvo", 6, 17, "h.x becomes Car.Ls, which is no Car.L1"}},
+         R"({"__name":"D","h":{"__name":"D.h","x":{"__name":"D.h.x","v":1,"w":2,"u":3}}})"},
     };
     static const std::regex bookkeeping("\"__(uuid|type_list)\":(\"[^\"]*\"|\\[[^\\]]*\\]),?");
     for (const Case& c : cases) {
@@ -4965,4 +5063,207 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
             EXPECT_EQ(std::regex_replace(root->toJson(true), bookkeeping, ""), c.json);
         } while (std::next_permutation(order.begin(), order.end()));
     }
+}
+
+// A narrowing that is refused stands for nothing. One that narrows nothing
+// (nothing declared the member before it) is its one error, and the `is`
+// line after it declares the member: in one model, one trait, a base trait
+// and the trait based on it, a base model and the model based on it, with
+// the lines in two files, for an object or a value; a line declaring the
+// member before the narrowing, or past a base that declares it, is still
+// refused. A trait's narrowing to a type that is none of the member's is
+// refused against the member's declaration and the other traits' narrowings
+// meet the declaration, for a member and for a holder's path, in any order
+// of the `with` lines, with the traits in another file: the member takes the
+// narrowest type and a read through it finds it. A model's own refused
+// narrowing of a holder's path three names long leaves a trait's valid
+// narrowing of it standing, dotted or in blocks, before or after the `with`.
+TEST(DiagnosticPlaces, ARefusedNarrowingStandsForNothingOnEveryRoad) {
+    expectLoads({
+        {"ModelNarrowsThenDeclares",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nL0:\n"
+           "    tm2 becomes M2\n    tm2 is M\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20002, 8, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"OneTraitNarrowsThenDeclares",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait T2:\n    tm2 becomes M2\n    tm2 is M\nL0:\n    with T2\nMain:\n"
+           "    h0 is L0\n"}},
+         "Main",
+         {{20002, 8, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"BaseTraitNarrowsDerivedTraitDeclares",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait T0:\n    tm2 becomes M2\ntrait T2 is T0:\n    tm2 is M\nL0:\n"
+           "    with T2\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20002, 8, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"BaseTraitInAnotherFile",
+         {{"Car/t.kelvo", "trait T0:\n    tm2 becomes M2\n"},
+          {"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait T2 is T0:\n    tm2 is M\nL0:\n    with T2\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20002, 2, 5, "Car/t.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"ValueMember",
+         {{"Car/car.kelvo",
+           "trait T0:\n    x becomes Int\ntrait T2 is T0:\n    x is Int: 3\nL0:\n"
+           "    with T2\nMain:\n    h0 is L0\n    y is Int: 1\n"}},
+         "Main",
+         {{20002, 2, 5, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","y":1,"h0":{"__name":"Main.h0","x":3}})"},
+        {"BaseModelNarrowsDerivedModelDeclares",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nB:\n"
+           "    tm2 becomes M2\nL0 is B:\n    tm2 is M\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20002, 8, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"DeclaredThenNarrowedInOneModel",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nL0:\n"
+           "    tm2 is M\n    tm2 becomes M2\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"NarrowedAgainstABaseThenDeclared",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nB:\n"
+           "    tm2 is M\nL0 is B:\n    tm2 becomes M2\n    tm2 is M\nMain:\n"
+           "    h0 is L0\n"}},
+         "Main",
+         {{20006, 11, 5, "Car/car.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1,"r":2}}})"},
+        {"RefusedNarrowingT7T2T17T13",
+         {{"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\ntrait T2:\n    x becomes E\ntrait T13:\n"
+           "    x becomes D\ntrait T17:\n    x becomes D\ntrait T7:\n"
+           "    n7 is Real: x.v\nBase:\n    x is A\nM is Base:\n    with T7\n"
+           "    with T2\n    with T17\n    with T13\n"}},
+         "M",
+         {{20005, 10, 15, "Car/car.kelvo", "x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":1})"},
+        {"RefusedNarrowingOfAHoldersPathT7T2T17T13",
+         {{"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\nH:\n    x is A\ntrait T2:\n    h.x becomes E\n"
+           "trait T13:\n    h.x becomes D\ntrait T17:\n    h.x becomes D\ntrait T7:\n"
+           "    n7 is Real: h.x.v\nBase:\n    h is H\nM is Base:\n    with T7\n"
+           "    with T2\n    with T17\n    with T13\n"}},
+         "M",
+         {{20005, 12, 17, "Car/car.kelvo", "h.x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","h":{"__name":"M.h","x":{"__name":"M.h.x","v":1,"w":2,"d":4}},"n7":1})"},
+        {"RefusedNarrowingInAnotherFileT7T2T17T13",
+         {{"Car/t.kelvo",
+           "trait T2:\n    x becomes E\ntrait T13:\n    x becomes D\ntrait T17:\n"
+           "    x becomes D\ntrait T7:\n    n7 is Real: x.v\n"},
+          {"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\nBase:\n    x is A\nM is Base:\n    with T7\n"
+           "    with T2\n    with T17\n    with T13\n"}},
+         "M",
+         {{20005, 2, 15, "Car/t.kelvo", "x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":1})"},
+        {"RefusedNarrowingT13T7T2T17",
+         {{"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\ntrait T2:\n    x becomes E\ntrait T13:\n"
+           "    x becomes D\ntrait T17:\n    x becomes D\ntrait T7:\n"
+           "    n7 is Real: x.v\nBase:\n    x is A\nM is Base:\n    with T13\n"
+           "    with T7\n    with T2\n    with T17\n"}},
+         "M",
+         {{20005, 10, 15, "Car/car.kelvo", "x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":1})"},
+        {"RefusedNarrowingOfAHoldersPathT13T7T2T17",
+         {{"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\nH:\n    x is A\ntrait T2:\n    h.x becomes E\n"
+           "trait T13:\n    h.x becomes D\ntrait T17:\n    h.x becomes D\ntrait T7:\n"
+           "    n7 is Real: h.x.v\nBase:\n    h is H\nM is Base:\n    with T13\n"
+           "    with T7\n    with T2\n    with T17\n"}},
+         "M",
+         {{20005, 12, 17, "Car/car.kelvo", "h.x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","h":{"__name":"M.h","x":{"__name":"M.h.x","v":1,"w":2,"d":4}},"n7":1})"},
+        {"RefusedNarrowingInAnotherFileT13T7T2T17",
+         {{"Car/t.kelvo",
+           "trait T2:\n    x becomes E\ntrait T13:\n    x becomes D\ntrait T17:\n"
+           "    x becomes D\ntrait T7:\n    n7 is Real: x.v\n"},
+          {"Car/car.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\n"
+           "E:\n    e is Real: 5\nBase:\n    x is A\nM is Base:\n    with T13\n"
+           "    with T7\n    with T2\n    with T17\n"}},
+         "M",
+         {{20005, 2, 15, "Car/t.kelvo", "x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":1})"},
+        {"DeeperHolderPathOwnRefusedAfter",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait U0:\n    g.h.tm1 becomes M2\nH:\n    tm1 is M\nG:\n    h is H\nMain:\n"
+           "    g is G\n    with U0\n    g.h.tm1 becomes N\n"}},
+         "Main",
+         {{20005, 16, 21, "Car/car.kelvo", "g.h.tm1 becomes Car.N, which is no Car.M2"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tm1":{"__name":"Main.g.h.tm1","q":1,"r":2}}}})"},
+        {"DeeperHolderPathOwnRefusedBefore",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait U0:\n    g.h.tm1 becomes M2\nH:\n    tm1 is M\nG:\n    h is H\nMain:\n"
+           "    g is G\n    g.h.tm1 becomes N\n    with U0\n"}},
+         "Main",
+         {{20005, 15, 21, "Car/car.kelvo", "g.h.tm1 becomes Car.N, which is no Car.M2"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tm1":{"__name":"Main.g.h.tm1","q":1,"r":2}}}})"},
+        {"DeeperHolderPathInABlock",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait U0:\n    g.h.tm1 becomes M2\nH:\n    tm1 is M\nG:\n    h is H\nMain:\n"
+           "    g is G\n    with U0\n    g:\n        h.tm1 becomes N\n"}},
+         "Main",
+         {{20005, 17, 23, "Car/car.kelvo", "g.h.tm1 becomes Car.N, which is no Car.M2"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tm1":{"__name":"Main.g.h.tm1","q":1,"r":2}}}})"},
+        {"DeeperHolderPathTraitInABlock",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\n"
+           "trait U0:\n    g:\n        h.tm1 becomes M2\nH:\n    tm1 is M\nG:\n"
+           "    h is H\nMain:\n    g is G\n    with U0\n    g.h.tm1 becomes N\n"}},
+         "Main",
+         {{20005, 17, 21, "Car/car.kelvo", "g.h.tm1 becomes Car.N, which is no Car.M2"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","h":{"__name":"Main.g.h","tm1":{"__name":"Main.g.h.tm1","q":1,"r":2}}}})"},
+        // Two traits' identical narrowings of a holder's path to a type that
+        // is none of the member's: each is refused, in a line or a block.
+        {"IdenticalRefusedNarrowingsOfAHoldersPath",
+         {{"Car/car.kelvo",
+           "A:\n    v is Real: 1\nE:\n    e is Real: 5\nH:\n    x is A\ntrait T4:\n    h.x becomes E\n"
+           "trait T5:\n    h:\n        x becomes E\nBase:\n    h is H\nM is Base:\n    with T5\n    with T4\n"
+           "    h.x.v: 7\n"}},
+         "M",
+         {{20005, 8, 17, "Car/car.kelvo", "h.x becomes Car.E, which is no Car.A"},
+          {20005, 11, 19, "Car/car.kelvo", "h.x becomes Car.E, which is no Car.A"}},
+         R"({"__name":"M","h":{"__name":"M.h","x":{"__name":"M.h.x","v":7}}})"},
+        // The narrowings in a bundle the loaded one depends on.
+        {"BaseTraitInAnotherBundle",
+         {{"App/config.kelvo", app_on_lib_config},
+          {"Lib/config.kelvo", lib_alone_config},
+          {"Lib/t.kelvo", "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\ntrait T0:\n    tm2 becomes M2\n"},
+          {"App/app.kelvo", "trait T2 is Lib.T0:\n    tm2 is Lib.M\nL0:\n    with T2\nMain:\n    h0 is L0\n"}},
+         "Main",
+         {{20002, 6, 5, "Lib/t.kelvo", "tm2"}},
+         R"({"__name":"Main","h0":{"__name":"Main.h0","tm2":{"__name":"Main.h0.tm2","q":1}}})"},
+        {"RefusedNarrowingInAnotherBundle",
+         {{"App/config.kelvo", app_on_lib_config},
+          {"Lib/config.kelvo", lib_alone_config},
+          {"Lib/t.kelvo",
+           "A:\n    v is Real: 1\nB is A:\n    w is Real: 2\nD is B:\n    d is Real: 4\nE:\n    e is Real: 5\n"
+           "trait T2:\n    x becomes E\ntrait T13:\n    x becomes D\n"},
+          {"App/app.kelvo",
+           "Base:\n    x is Lib.A\nM is Base:\n    with Lib.T13\n    with Lib.T2\n    n7 is Real: x.d\n"}},
+         "M",
+         {{20005, 10, 15, "Lib/t.kelvo", "x becomes Lib.E, which is no Lib.A"}},
+         R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":4})"},
+    });
 }

@@ -1216,7 +1216,19 @@ bool ModelDeclaration::isInitializable() {
 }
 
 void ModelDeclaration::setIsNewSymbol(std::string const& symbol_path, NodePtr symbol) {
-    new_symbols.insert(symbol_path, std::move(symbol));
+    // The caller holds the node: it outlives the call.
+    Node* node = symbol.get();
+    if (new_symbols.insert(symbol_path, std::move(symbol)) || !node || !node->isVarAssignment()) {
+        return;
+    }
+    // A `becomes` line recorded first declares nothing: the `is` line after
+    // it in the same body declares the member.
+    VarAssignPtr line = node->asVarAssignment();
+    NodePtr* recorded = new_symbols.find(symbol_path);
+    VarAssignPtr first = recorded && *recorded ? (*recorded)->asVarAssignment() : nullptr;
+    if (line && line->operatorType() == TokenType::Is && first && first->operatorType() == TokenType::Becomes) {
+        *recorded = std::move(line);
+    }
 }
 
 bool ModelDeclaration::hasNewSymbol(std::string const& symbol_path) {

@@ -138,9 +138,17 @@ private:
     // Whether `line` is a narrowing of `path` by a trait off the chain of
     // the implementation whose copies are bound.
     bool clashesBeside(VarAssignment& line, std::string const& path);
-    // `agreed` is given the narrowest type the traits' lines agree on.
+    // For a trait's narrowing whose path `found`, another trait's
+    // narrowing, stands for: the member the path leads to in the types of
+    // its earlier segments where this line is no narrowing of it,
+    // else `found`. That member's type is kept in `declared_beside_traits`.
+    VarAssignPtr declarationBesideTraits(VarAssignment& node, VarAssignPtr found, LhsPlacement const& at, std::size_t i,
+                                         std::size_t nearest, std::vector<VarAssignPtr> const& declarations);
+    // `agreed` is given the narrowest type the traits' lines agree on; a line
+    // narrowing to a type that is none of `taken_over` (when given) takes no
+    // part, being refused at its own line.
     bool agreesWithOtherTraits(VarAssignment& node, ModelDeclaration& taker, std::string const& path, line_t line,
-                               col_t column, TypePtr& agreed);
+                               col_t column, TypePtr const& taken_over, TypePtr& agreed);
     // A `becomes` line on a path whose members the base models narrow (and
     // assign nothing else below): true when the line's type agrees with each
     // of those narrowings, its own member of that name being of the narrowed
@@ -256,6 +264,9 @@ private:
     // Set once a refused copy of a trait's line has a type other than the
     // line's: the lines kept above are then no longer of one type.
     bool retyped_refusal = false;
+    // The type of the member a trait's narrowing of a dotted path leads to
+    // through its earlier segments, found while the line being bound is read.
+    TypePtr declared_beside_traits;
     // By model taking traits on: the positions of its traits in the order
     // their trait models are declared, kept while their number stays.
     std::unordered_map<ModelDeclaration const*, std::vector<std::size_t>> trait_orders;
@@ -289,7 +300,7 @@ private:
         // The implementation whose line gives the narrowest type.
         TraitImpl const* narrowest_impl = nullptr;
     };
-    std::map<std::pair<ModelDeclaration const*, std::string>, TraitClashes> trait_clashes;
+    std::map<std::tuple<ModelDeclaration const*, std::string, Type const*>, TraitClashes> trait_clashes;
     // The traits of the chain of each implementation met.
     std::unordered_map<TraitImpl const*, std::unordered_set<ModelDeclaration const*>> impl_chains;
     std::optional<std::size_t> traitDepth(ModelDeclaration& trait);

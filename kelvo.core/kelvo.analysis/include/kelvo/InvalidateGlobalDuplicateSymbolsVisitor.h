@@ -68,6 +68,13 @@ private:
     // declare a member of their base again.
     VarAssignPtr firstDeclaration(ModelDeclaration& model, TokenVector const& segments, std::size_t first,
                                   std::string const& path);
+    // Whether a line of `base` or of a model up its chain declares `path`:
+    // a narrowing refused where it stands narrows nothing and declares
+    // nothing, and a trait's narrowing is checked on each taking's copy.
+    bool declaredAlongChain(ModelDeclaration& base, std::string const& path);
+    // Whether a line of `base`'s chain other than a narrowing declares
+    // `path` (or may, through a trait taken on), before any narrowing is bound.
+    bool declaredPastNarrowings(ModelDeclaration& base, std::string const& path);
     // Whether `model` or a model up its chain takes a trait on; kept per
     // model, so that a chain is walked once.
     bool chainTakesTraits(ModelDeclaration& model);
@@ -77,6 +84,8 @@ private:
     std::unique_ptr<detail::ChainRecords> chain_records;
     std::shared_ptr<ErrorReporter> error_reporter;
     std::string current_source_id;
+    // The taking of a trait whose copied lines are being visited.
+    TraitImpl const* current_taking = nullptr;
     std::unordered_map<ModelDeclaration const*, bool> chains_taking_traits;
     // The models chainTakesTraits walked to its answer, a list reused from call to call.
     std::vector<ModelDeclaration const*> chain_walked;

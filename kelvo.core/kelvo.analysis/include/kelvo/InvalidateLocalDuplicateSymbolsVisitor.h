@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,8 +29,17 @@ public:
     std::vector<std::pair<ModelDeclaration*, std::string>> const& valuesRefused() const { return values_refused; }
 
 private:
+    // Notes a path a `becomes` line names first in the scope.
+    void noteNarrowedOnly(std::string const& path);
+    // Whether `assignment`, naming `path` again, is the `is` line declaring
+    // a member only narrowed before; it then stands.
+    bool declaresAfterNarrowing(VarAssignment const& assignment, std::string const& path);
+
     std::shared_ptr<ErrorReporter> error_reporter;
     detail::ScopeNames names;
+    // The paths of the scope that only `becomes` lines name so far: such a
+    // line declares nothing, and an `is` line after it declares the member.
+    std::unordered_set<std::string> narrowed_only;
     std::vector<std::pair<ModelDeclaration*, std::string>> values_refused;
 };
 

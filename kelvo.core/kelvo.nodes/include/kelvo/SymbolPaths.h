@@ -52,6 +52,8 @@ public:
         return nullptr;
     }
 
+    Value* find(std::string_view path) { return const_cast<Value*>(static_cast<SymbolPaths const&>(*this).find(path)); }
+
     bool contains(std::string_view path) const { return find(path) != nullptr; }
     bool empty() const { return entries.empty(); }
     // The most dots in one recorded path: a path with more is not here, and
