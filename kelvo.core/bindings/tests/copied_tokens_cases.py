@@ -77,14 +77,12 @@ def shared_lines_held_by_a_later_taker():
     trait = "trait B:\n    b is Real: 0\ntrait T is B:\n" + "".join(
         "    v%d is Real: %s\n" % (i, value) for i, (value, _) in enumerate(VALUES))
     k.parseFromString(kelvo_string=trait, kelvo_context=context)
-    # The native tests pin that these two takings share their copies.
-    first_document, _ = k.parseFromString(kelvo_string="M1:\n    with T\n    m is Real: b\n",
-                                          kelvo_context=context)
+    k.parseFromString(kelvo_string="M1:\n    with T\n    m is Real: b\n", kelvo_context=context)
     later_document, _ = k.parseFromString(kelvo_string="M2:\n    with T\n    n is Real: v0\n",
                                           kelvo_context=context)
     k.analyze(context, None)
     impl = later_document.getMembers()[0].getTraits()[0]
-    del first_document
+    assert impl.holdsSharedCopies() and impl.getExtends().holdsSharedCopies()
     base_line = impl.getExtends().getMembers()[0].asVarAssignment()
     return [member.asVarAssignment() for member in impl.getMembers()], base_line
 

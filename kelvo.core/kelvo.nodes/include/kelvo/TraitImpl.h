@@ -61,10 +61,8 @@ public:
     // Whether the copies here are those an earlier taking of the same trait
     // holds, shared because every taking would type them alike: they are
     // bound, checked and released there, and left alone here.
-#ifndef SWIG
     bool holdsSharedCopies() const { return holds_shared_copies; }
     void setHoldsSharedCopies(bool shared) { holds_shared_copies = shared; }
-#endif
     bool isTakenByABase() const { return taken_by_a_base; }
     void setTakenByABase(bool taken) {
         taken_by_a_base = taken;
