@@ -68,25 +68,6 @@ def trait_lines_held_alone():
     return [member.asVarAssignment() for member in impl.getMembers()], base_line
 
 
-def shared_lines_held_by_a_later_taker():
-    """The copies a later taking holds from the first taking of the same
-    trait (both models take the trait alone, so the copies are shared), held
-    by the later taking alone: the first taker's document, the trait's
-    document and the context go."""
-    context = k.KelvoContext([])
-    trait = "trait B:\n    b is Real: 0\ntrait T is B:\n" + "".join(
-        "    v%d is Real: %s\n" % (i, value) for i, (value, _) in enumerate(VALUES))
-    k.parseFromString(kelvo_string=trait, kelvo_context=context)
-    k.parseFromString(kelvo_string="M1:\n    with T\n    m is Real: b\n", kelvo_context=context)
-    later_document, _ = k.parseFromString(kelvo_string="M2:\n    with T\n    n is Real: v0\n",
-                                          kelvo_context=context)
-    k.analyze(context, None)
-    impl = later_document.getMembers()[0].getTraits()[0]
-    assert impl.holdsSharedCopies() and impl.getExtends().holdsSharedCopies()
-    base_line = impl.getExtends().getMembers()[0].asVarAssignment()
-    return [member.asVarAssignment() for member in impl.getMembers()], base_line
-
-
 def churn():
     # Other parses take the memory the dropped trees had.
     for i in range(40):
@@ -113,7 +94,6 @@ def run():
     copies, line_copies = python_copies()
     taken, keeper = trait_copies()
     held_alone, base_held_alone = trait_lines_held_alone()
-    shared_alone, shared_base_alone = shared_lines_held_by_a_later_taker()
     gc.collect()
     churn()
     failures = check(copies, "clone()") + check(taken, "trait line")
@@ -123,12 +103,6 @@ def run():
                  for i, line in enumerate(held_alone) if line.getSegmentsAsString() != "v%d" % i]
     if (base_held_alone.getSegmentsAsString(), tokens(base_held_alone.getValue())) != ("b", ("0", "0")):
         failures.append("base trait line held alone: %.80r" % base_held_alone.getSegmentsAsString())
-    failures += check([line.getValue() for line in shared_alone], "shared trait line held by a later taker")
-    failures += ["shared trait line held by a later taker %d: path %.80r" % (i, line.getSegmentsAsString())
-                 for i, line in enumerate(shared_alone) if line.getSegmentsAsString() != "v%d" % i]
-    if (shared_base_alone.getSegmentsAsString(), tokens(shared_base_alone.getValue())) != ("b", ("0", "0")):
-        failures.append("shared base trait line held by a later taker: %.80r"
-                        % shared_base_alone.getSegmentsAsString())
     failures += ["line clone() %d: path %.80r" % (i, line.getSegmentsAsString())
                  for i, line in enumerate(line_copies) if line.getSegmentsAsString() != "v%d" % i]
     return failures

@@ -3,14 +3,6 @@
 #include "NodeArena.h"
 
 #include <kelvo/Annotation.h>
-#include <kelvo/Array.h>
-#include <kelvo/BinaryOp.h>
-#include <kelvo/Call.h>
-#include <kelvo/Constant.h>
-#include <kelvo/Indexing.h>
-#include <kelvo/Initializer.h>
-#include <kelvo/MemberAccess.h>
-#include <kelvo/Unary.h>
 #include <kelvo/Document.h>
 #include <kelvo/Error.h>
 #include <kelvo/MethodDeclaration.h>
@@ -87,7 +79,6 @@ void resetTraitImpl(TraitImpl& impl) {
     impl.getAnnotations().clear();
     impl.forgetRefusedLines();
     impl.setExtends(nullptr);
-    impl.setHoldsSharedCopies(false);
 }
 
 // Fills each implementation of a taking with copies of its trait's members.
@@ -95,29 +86,7 @@ void resetTraitImpl(TraitImpl& impl) {
 // them afresh), and every taker of a trait has copies of all its chain's
 // lines: they are made in one storage, which each of them keeps alive,
 // rather than in a heap block per node and token.
-// With `shared`, the implementation of an earlier taking of the same trait
-// (whose chain is the same), the taking holds the copies made there rather
-// than its own.
-void fillTakings(std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> const& to_fill, TraitImpl* shared) {
-    // The same trait's chain, walked once in the pass: as long as this one.
-    std::size_t length = 0;
-    for (TraitImpl* at = shared; at && length <= to_fill.size(); at = at->getExtends().get()) {
-        ++length;
-    }
-    if (shared && length == to_fill.size()) {
-        for (auto const& entry : to_fill) {
-            TraitImpl& filled = *entry.first;
-            for (auto const& annotation : shared->getAnnotations()) {
-                filled.appendToAnnotations(annotation);
-            }
-            for (auto const& member : shared->getMembers()) {
-                filled.appendToMembers(member);
-            }
-            filled.setHoldsSharedCopies(true);
-            shared = shared->getExtends().get();
-        }
-        return;
-    }
+void fillTakings(std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> const& to_fill) {
     constexpr std::size_t tokens_per_line = 8;
     std::size_t lines = 0;
     for (auto const& entry : to_fill) {
@@ -126,107 +95,6 @@ void fillTakings(std::vector<std::pair<TraitImplPtr, ModelDeclPtr>> const& to_fi
     detail::ActiveNodeArena storage(lines * tokens_per_line);
     for (auto const& [filled, trait_model] : to_fill) {
         copyTraitMembers(*filled, *trait_model);
-    }
-}
-
-std::string firstName(VarAssignment& line) {
-    auto& segments = line.getSegments();
-    return segments.empty() ? std::string() : std::string(segments.front().lexeme);
-}
-
-// Collects the names an expression reads at its root: names standing alone,
-// at the root of a dotted path or called. Walked with a list rather than by
-// recursion, so that a long expression cannot exhaust the stack. A kind of
-// expression it does not know, or a read of "this", leaves it `open`: what
-// the expression reads then depends on more than the names.
-class RootNames : public NodeVisitor {
-public:
-    explicit RootNames(std::unordered_set<std::string>& names) : names(names) {}
-
-    void walk(ExprPtr const& expression) {
-        pending.push_back(expression);
-        while (!pending.empty()) {
-            ExprPtr next = std::move(pending.back());
-            pending.pop_back();
-            if (!next) {
-                continue;
-            }
-            switch (next->getNodeType()) {
-                case NodeType::BinaryOp:
-                case NodeType::Unary:
-                case NodeType::Call:
-                case NodeType::MemberAccess:
-                case NodeType::Indexing:
-                case NodeType::Array:
-                case NodeType::Initializer:
-                case NodeType::Constant: next->accept(*this); break;
-                default: open = true; break;
-            }
-        }
-    }
-    bool isOpen() const { return open; }
-
-    void visitBinaryOp(BinaryOpPtr const& node) override {
-        pending.push_back(node->getLhs());
-        pending.push_back(node->getRhs());
-    }
-    void visitUnary(UnaryPtr const& node) override { pending.push_back(node->getOperand()); }
-    void visitCall(CallPtr const& node) override {
-        pending.push_back(node->getCallee());
-        for (auto const& argument : node->getArguments()) {
-            pending.push_back(argument);
-        }
-    }
-    void visitMemberAccess(MemberAccessPtr const& node) override { pending.push_back(node->getObject()); }
-    void visitIndexing(IndexingPtr const& node) override {
-        pending.push_back(node->getTarget());
-        pending.push_back(node->getIndex());
-    }
-    void visitArray(ArrayPtr const& node) override {
-        for (auto const& element : node->getElements()) {
-            pending.push_back(element);
-        }
-    }
-    void visitInitializer(InitializerPtr const& node) override {
-        for (auto const& element : node->getElements()) {
-            pending.push_back(element);
-        }
-    }
-    void visitConstant(ConstantPtr const& node) override {
-        if (node->tokenType() != TokenType::Identifier) {
-            return;
-        }
-        if (node->lexeme() == "this") {
-            open = true;
-        }
-        names.emplace(node->lexeme());
-    }
-
-private:
-    std::unordered_set<std::string>& names;
-    std::vector<ExprPtr> pending;
-    bool open = false;
-};
-
-// Adds the names `line` declares or writes and those it reads, with its
-// nested lines.
-void collectLineNames(VarAssignment& line, RootNames& reads, std::unordered_set<std::string>& names) {
-    std::vector<VarAssignment*> lines{&line};
-    while (!lines.empty()) {
-        VarAssignment* at = lines.back();
-        lines.pop_back();
-        names.insert(firstName(*at));
-        reads.walk(at->getValue());
-        for (auto const& annotation : at->getAnnotations()) {
-            if (annotation) {
-                reads.walk(annotation->getValue());
-            }
-        }
-        for (auto const& nested : at->getNestedAssignments()) {
-            if (nested) {
-                lines.push_back(nested.get());
-            }
-        }
     }
 }
 
@@ -277,7 +145,7 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
                 cyclicNodesAsString(walk.models);
             }
         }
-        fillTakings(to_fill, walk.repeated ? nullptr : sharedCopiesFor(*impl, *owner));
+        fillTakings(to_fill);
         return;
     }
     std::unordered_set<ModelDeclaration const*> on_chain;
@@ -310,79 +178,7 @@ void BindTraitsVisitor::bindTraitImpl(TraitImplPtr const& impl, std::vector<Mode
         current = extendTaking(*current, base, owner);
     }
     chain.resize(caller_entries);
-    fillTakings(to_fill, nullptr);
-}
-
-TraitImpl* BindTraitsVisitor::sharedCopiesFor(TraitImpl& impl, ModelDeclaration& owner) {
-    // A taking whose lines type alike for every taker: the model takes this
-    // one trait and extends no model, so no other line of it or of a base
-    // meets the chain's lines, and it names nothing the chain's lines
-    // declare, write or read (a name a trait line reads resolves in the
-    // taker where the chain does not declare it).
-    if (quiet || owner.getTraits().size() != 1 || owner.getExtends()) {
-        return nullptr;
-    }
-    ModelDeclPtr const& trait = impl.getTraitModel();
-    SharedCopies& copies = shared_copies[trait.get()];
-    if (!copies.first_taking) {
-        // The first such taking makes its own copies, and holds them for
-        // the later ones if they prove alike: most traits have one taker,
-        // and their lines are not read for names.
-        copies.first_taking = &impl;
-        copies.first_taker = &owner;
-        return nullptr;
-    }
-    if (!copies.checked) {
-        copies.checked = true;
-        collectChainNames(trait, copies);
-        copies.shareable = copies.shareable && namesApart(*copies.first_taker, copies);
-    }
-    return copies.shareable && namesApart(owner, copies) ? copies.first_taking : nullptr;
-}
-
-void BindTraitsVisitor::collectChainNames(ModelDeclPtr const& trait, SharedCopies& copies) {
-    RootNames reads(copies.names);
-    copies.shareable = true;
-    for (ModelDeclPtr const& model : walkFrom(trait).models) {
-        for (auto const& annotation : model->getAnnotations()) {
-            if (annotation) {
-                reads.walk(annotation->getValue());
-            }
-        }
-        for (auto const& member : model->getMembers()) {
-            if (!member) {
-                continue;
-            }
-            if (member->isVarAssignment()) {
-                collectLineNames(*member->asVarAssignment(), reads, copies.names);
-            } else if (member->isMethodDeclaration()) {
-                copies.names.insert(member->asMethodDeclaration()->getName());
-            } else {
-                copies.shareable = false;
-            }
-        }
-    }
-    copies.shareable = copies.shareable && !reads.isOpen();
-}
-
-bool BindTraitsVisitor::namesApart(ModelDeclaration& owner, SharedCopies const& copies) {
-    for (auto const& member : owner.getMembers()) {
-        if (!member) {
-            continue;
-        }
-        if (member->isVarAssignment()) {
-            if (copies.names.count(firstName(*member->asVarAssignment())) != 0) {
-                return false;
-            }
-        } else if (member->isMethodDeclaration()) {
-            if (copies.names.count(member->asMethodDeclaration()->getName()) != 0) {
-                return false;
-            }
-        } else {
-            return false;
-        }
-    }
-    return true;
+    fillTakings(to_fill);
 }
 
 BindTraitsVisitor::TraitWalk const& BindTraitsVisitor::walkFrom(ModelDeclPtr const& trait) {

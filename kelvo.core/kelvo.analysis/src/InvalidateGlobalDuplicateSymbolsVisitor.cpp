@@ -147,12 +147,6 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     if (model.isTrait() || (traits.empty() && !model.getExtends())) {
         return;
     }
-    // A taking holds the copies of another only where its trait's lines
-    // meet no line of the model and the model has no base: they were
-    // checked where they were made.
-    if (traits.size() == 1 && traits.front() && traits.front()->holdsSharedCopies()) {
-        return;
-    }
     // Most models take few traits: a set that allocates nothing for them.
     VisitedSet<ModelDeclaration> taken_traits;
     // A trait a base model takes declares its members for this body too;

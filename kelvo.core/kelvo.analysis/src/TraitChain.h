@@ -55,9 +55,7 @@ inline std::size_t traitChainLength(TraitImpl* node) {
 // an implementation repeats. Most implementations have no base: their members
 // are visited without collecting anything.
 inline void visitTraitChainMembers(TraitImplPtr const& node, NodeVisitor& visitor) {
-    // A taking holding the copies of another holds them down its whole chain:
-    // they are visited where they were made.
-    if (!node || node->holdsSharedCopies()) {
+    if (!node) {
         return;
     }
     std::vector<TraitImplPtr> chain;
@@ -82,9 +80,6 @@ inline void visitTraitChainMembers(TraitImplPtr const& node, NodeVisitor& visito
         }
     }
     auto visit_members = [&visitor](TraitImpl& impl) {
-        if (impl.holdsSharedCopies()) {
-            return;
-        }
         for (auto const& member : impl.getMembers()) {
             if (member) {
                 member->accept(visitor);

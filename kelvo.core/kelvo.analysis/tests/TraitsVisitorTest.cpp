@@ -189,10 +189,8 @@ TEST(BindTraitsVisitor, CycleIsReportedOnceAndTheChainStillExpanded) {
 }
 
 // Takers of one chain, taking it at different traits: each gets its own
-// implementations and the copies a lone taker would get (its own, or those
-// of an earlier taking of the same trait that types them alike), whatever
-// the others took before it; a circle is reported at the trait met again on
-// each walk.
+// implementations and copies, as a lone taker would, whatever the others
+// took before it; a circle is reported at the trait met again on each walk.
 struct TakersCase {
     const char* name;
     const char* text;
@@ -218,9 +216,8 @@ TEST_P(ChainTakers, EachGetsItsOwnExpansion) {
             for (auto const& name : memberNames(impl)) {
                 entry += " " + name;
             }
-            // Copies are a taking's own, or those an earlier taker made.
             for (auto const& member : impl->getMembers()) {
-                EXPECT_NE(seen.insert(member.get()).second, impl->holdsSharedCopies());
+                EXPECT_TRUE(seen.insert(member.get()).second);
             }
             expansion.push_back(entry);
         }
@@ -290,96 +287,6 @@ TEST(BindTraitsVisitor, SecondAnalysisExpandsAfresh) {
     EXPECT_EQ(memberNames(impl->getExtends()), base_members);
     EXPECT_EQ(impl->getExtends()->getAnnotations().size(), 1u);
 }
-
-// Takings whose copies would type alike in every taker hold the copies of
-// the trait's first taking; any taking whose lines could meet a line of its
-// own model, or read what that model declares, keeps copies of its own. Either
-// way each taker's lines bind as they would alone.
-struct SharingCase {
-    const char* name;
-    const char* text;
-    bool shared;
-    Errors expected;
-};
-
-class SharedTraitCopies : public ::testing::TestWithParam<SharingCase> {};
-
-// Whether M2's taking holds the very copies M1's holds, down the chain.
-bool holdsTheSameCopies(Kelvo::TraitImplPtr first, Kelvo::TraitImplPtr second) {
-    bool same = true;
-    for (; first && second; first = first->getExtends(), second = second->getExtends()) {
-        same = same && first->getMembers() == second->getMembers() &&
-               first->getAnnotations() == second->getAnnotations() && !first->holdsSharedCopies() &&
-               second->holdsSharedCopies();
-    }
-    return same && !first && !second;
-}
-
-TEST_P(SharedTraitCopies, OnlyWhereEveryTakerTypesThemAlike) {
-    TestContext context(GetParam().text);
-    ASSERT_EQ(context.parseErrors(), Errors{});
-    for (int analysis = 0; analysis < 2; ++analysis) {
-        EXPECT_EQ(context.analyze(), GetParam().expected);
-        auto first = context.model("M1")->getTraits().at(0);
-        auto second = context.model("M2")->getTraits().at(0);
-        ASSERT_FALSE(first->getMembers().empty());
-        EXPECT_EQ(holdsTheSameCopies(first, second), GetParam().shared);
-        if (!GetParam().shared) {
-            EXPECT_NE(first->getMembers().front(), second->getMembers().front());
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Traits, SharedTraitCopies,
-    ::testing::Values(
-        SharingCase{"ChainTakenByModelsOfTheirOwnNames",
-                    "trait T0:\n    .doc: \"base\"\n    t0 is Real: 0\ntrait T1 is T0:\n    t1 is Real: t0 + 1\n"
-                    "M1:\n    with T1\n    m is Real: t1\nM2:\n    with T1\n    n is Real: t0\n",
-                    true,
-                    {}},
-        SharingCase{"TakerDeclaresANameTheTraitReads",
-                    "trait T:\n    t is Real: x\nM1:\n    with T\n    x is Real: 1\nM2:\n    with T\n"
-                    "    x is String: \"s\"\n",
-                    false,
-                    {{20005, 2, 16}}},
-        SharingCase{"FirstTakerDeclaresANameTheTraitReads",
-                    "trait T:\n    t is Real: x\nM1:\n    with T\n    x is Real: 1\nM2:\n    with T\n",
-                    false,
-                    {{20002, 2, 16}}},
-        SharingCase{"FirstTakerLacksTheNameTheTraitReads",
-                    "trait T:\n    t is Real: x\nM1:\n    with T\nM2:\n    with T\n    x is Real: 1\n",
-                    false,
-                    {{20002, 2, 16}}},
-        SharingCase{"TakerCallsOnAMethodTheTraitCalls",
-                    "trait T:\n    t is Real: f()\nM1:\n    with T\n    fn f() -> Real\nM2:\n    with T\n"
-                    "    fn f() -> Real\n",
-                    false,
-                    {}},
-        SharingCase{"TakerWritesATraitMember",
-                    "trait T:\n    t is Real: 1\nM1:\n    with T\nM2:\n    with T\n    t: 2\n",
-                    false,
-                    {}},
-        SharingCase{"TakerHasABase",
-                    "trait T:\n    t is Real: 1\nB:\n    b is Real: 2\nM1:\n    with T\nM2 is B:\n    with T\n",
-                    false,
-                    {}},
-        SharingCase{"TakerTakesTwoTraits",
-                    "trait T:\n    t is Real: 1\ntrait U:\n    u is Real: 2\nM1:\n    with T\nM2:\n    with T\n"
-                    "    with U\n",
-                    false,
-                    {}},
-        SharingCase{"TraitReadsThis",
-                    "H:\n    v is Real: 1\ntrait T:\n    h is H\n    t is Real: this.h.v\nM1:\n    with T\n"
-                    "M2:\n    with T\n",
-                    false,
-                    {}},
-        SharingCase{"TraitsInACircle",
-                    "trait T is U:\n    t is Real: 1\ntrait U is T:\n    u is Real: 2\nM1:\n    with T\n"
-                    "M2:\n    with T\n",
-                    false,
-                    {{30004, 1, 7}}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // A trait's own body typed in the trait's scope: names bound to the trait's
 // members and to document-level values, with nothing reported and the

@@ -59,9 +59,6 @@ void TraitImpl::unbindOwn() {
     trait_model.reset();
     refused_lines.clear();
     refused_declarations.clear();
-    if (holds_shared_copies) {
-        return;
-    }
     for (auto& annotation : annotations) {
         if (annotation) {
             annotation->unbind();

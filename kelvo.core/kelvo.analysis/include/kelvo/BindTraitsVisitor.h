@@ -51,24 +51,6 @@ private:
     std::unordered_set<Document const*> quiet_documents;
     bool quiet = false;
     std::unordered_map<ModelDeclaration const*, TraitWalk> walks;
-    // The first taking of a trait by a model taking it alone, whose copies
-    // may be shared: `first_taking` of `first_taker` (both live through the
-    // pass); once a second taking asks for them, the names the chain's lines
-    // declare, write or read, and whether those tell all that the lines meet.
-    struct SharedCopies {
-        TraitImpl* first_taking = nullptr;
-        ModelDeclaration* first_taker = nullptr;
-        std::unordered_set<std::string> names;
-        bool checked = false;
-        bool shareable = false;
-    };
-    // The earlier taking whose copies `owner`'s taking `impl` holds, or null
-    // where it makes its own.
-    TraitImpl* sharedCopiesFor(TraitImpl& impl, ModelDeclaration& owner);
-    void collectChainNames(ModelDeclPtr const& trait, SharedCopies& copies);
-    // Whether `owner` names nothing the chain's lines name.
-    static bool namesApart(ModelDeclaration& owner, SharedCopies const& copies);
-    std::unordered_map<ModelDeclaration const*, SharedCopies> shared_copies;
 };
 
 }  // namespace Kelvo

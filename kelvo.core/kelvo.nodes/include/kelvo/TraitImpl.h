@@ -58,11 +58,6 @@ public:
     // Whether a base model of the implementing model takes the same trait on:
     // the trait's lines then stand once, where the chain first takes it, and
     // this implementation adds none.
-    // Whether the copies here are those an earlier taking of the same trait
-    // holds, shared because every taking would type them alike: they are
-    // bound, checked and released there, and left alone here.
-    bool holdsSharedCopies() const { return holds_shared_copies; }
-    void setHoldsSharedCopies(bool shared) { holds_shared_copies = shared; }
     bool isTakenByABase() const { return taken_by_a_base; }
     void setTakenByABase(bool taken) {
         taken_by_a_base = taken;
@@ -98,7 +93,6 @@ private:
     std::unordered_map<VarAssignment const*, VarAssignPtr> refused_lines;
     std::unordered_set<VarAssignment const*> refused_declarations;
     bool taken_by_a_base = false;
-    bool holds_shared_copies = false;
     std::weak_ptr<TraitImpl> stands_for;
     std::shared_ptr<std::unordered_set<std::string> const> written_between;
 };
