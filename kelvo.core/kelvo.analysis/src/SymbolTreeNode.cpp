@@ -558,13 +558,6 @@ bool narrowsFurther(VarAssignment& nearer, VarAssignment& further) {
            !further_type->isAssignableTo(nearer_type);
 }
 
-// A refused narrowing that writes nothing: it leaves its member as the other
-// lines make it.
-bool refusedNarrowingAlone(VarAssignment& line) {
-    return line.operatorType() == TokenType::Becomes && !line.getLhsDeclarations().empty() && !line.isValueLost() &&
-           !line.getValue() && line.getNestedAssignments().empty() && line.getAnnotations().empty();
-}
-
 // The stop model for walking the type of a member: the type it had before,
 // for a `becomes` line that gives an inherited member a subtype.
 ModelDeclPtr stopFor(VarAssignPtr const& member) {
@@ -1133,14 +1126,6 @@ private:
         } else if (model && !step.stop && path->size() >= 2) {
             chain = plainChainOf(*model);
         }
-        // The walk gives a member that lines of the chain narrow the type of
-        // a narrowing that goes further than the holder's own line: such a
-        // member is new, or the chain walked.
-        for (std::size_t i = 0; chain && chain->narrowed && i < chain->lines.size(); ++i) {
-            if (chain->lines[i].narrowed && node.child(chain->lines[i].name)) {
-                chain = nullptr;
-            }
-        }
         if (chain) {
             std::size_t deepest = 0;
             std::vector<SymbolTreeNode*> objects_below;
@@ -1404,10 +1389,6 @@ private:
             // (no_trait for the model of their body).
             std::size_t value_trait = no_trait;
             std::size_t declaration_trait = no_trait;
-            // Whether more than one line declares the member (of a model
-            // type, narrowed with `becomes`): `declaration`, the first, is
-            // the one the walk keeps, as none narrows further.
-            bool narrowed = false;
         };
         // The model annotations, each name's first.
         struct Annotation {
@@ -1443,8 +1424,6 @@ private:
             bool any_gives_nothing = false;
         };
         bool plain = false;
-        // Whether a line is `narrowed`.
-        bool narrowed = false;
         std::vector<Line> lines;
         std::vector<Refused> refused;
         std::vector<Annotation> annotations;
@@ -1507,20 +1486,17 @@ private:
         // A model's own line that analysis refused, of one name and with
         // nothing below it, is gathered apart: the walk does nothing with
         // it but mark its member (see ChainLines::Refused).
-        // So is a model's own narrowing of one name that gives no value: it
-        // only gives its member's type (see gatherLines).
-        auto refused = [this](VarAssignment& line, bool own_body) {
+        auto refused = [this](VarAssignment& line, bool invalid_gathered) {
             TypePtr type = line.getType();
             ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
-            const bool narrowing = line.operatorType() == TokenType::Becomes;
-            return (!line.isValid() && !own_body) || line.isValueLost() || !line.getAnnotations().empty() ||
+            return (!line.isValid() && !invalid_gathered) || line.isValueLost() || !line.getAnnotations().empty() ||
                    !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
-                   (narrowing && (!own_body || line.getValue() || line.getLhsDeclarations().empty())) ||
-                   (held && !flatModel(*held));
+                   line.operatorType() == TokenType::Becomes || (held && !flatModel(*held));
         };
-        auto plainMembers = [&refused](std::vector<NodePtr> const& members, bool own_body) {
+        auto plainMembers = [&refused](std::vector<NodePtr> const& members, bool invalid_gathered) {
             for (auto const& member : members) {
-                if (member && member->isVarAssignment() && refused(static_cast<VarAssignment&>(*member), own_body)) {
+                if (member && member->isVarAssignment() &&
+                    refused(static_cast<VarAssignment&>(*member), invalid_gathered)) {
                     return false;
                 }
             }
@@ -1822,9 +1798,6 @@ private:
                 }
                 auto line = std::static_pointer_cast<VarAssignment>(member);
                 std::string_view name = line->compactSegments().front().lexeme;
-                if (!line->isValid() && refusedNarrowingAlone(*line)) {
-                    continue;  // nothing in either phase
-                }
                 if (!line->isValid()) {
                     // Only a model's own line gets here (plainBody).
                     auto known = index.find(name);
@@ -1850,16 +1823,9 @@ private:
                 TypePtr type = line->getType();
                 const bool object = type && type->asModelDeclaration();
                 // A member of a model type is gathered only where one line
-                // of the chain names it, or the others declare its type
-                // without a value and none narrows further than the first:
-                // its type is grown from that line.
+                // of the chain names it: its type is grown from that line.
                 if (again && (object || gathered.grown)) {
-                    if (!line->hasDeclaredType() || line->getValue() || !gathered.grown || gathered.value ||
-                        narrowsFurther(*line, *gathered.declaration)) {
-                        return notPlain();
-                    }
-                    gathered.narrowed = true;
-                    continue;
+                    return notPlain();
                 }
                 if (line->hasDeclaredType() && !gathered.declaration) {
                     gathered.declaration = line;
@@ -1920,18 +1886,8 @@ private:
                 const bool again = index.count(line.name) != 0;
                 ChainLines::Line& gathered = lineOf(line.name);
                 if (again && (line.grown || gathered.grown)) {
-                    // No line below narrows further than the first above
-                    // where that one's type is the first below's or narrower.
-                    TypePtr above = gathered.declaration ? gathered.declaration->getType() : nullptr;
-                    TypePtr first_below = line.declaration ? line.declaration->getType() : nullptr;
-                    if (!line.grown || !gathered.grown || line.value || gathered.value || !above || !first_below ||
-                        !above->isAssignableTo(first_below)) {
-                        return notPlain();
-                    }
-                    gathered.narrowed = true;
-                    continue;
+                    return notPlain();
                 }
-                gathered.narrowed = gathered.narrowed || line.narrowed;
                 if (!gathered.declaration) {
                     gathered.declaration = line.declaration;
                     gathered.declaration_body = line.declaration_body + count;
@@ -1948,7 +1904,6 @@ private:
         // A value the declared type refuses is reported and the next one
         // tried: walked.
         for (ChainLines::Line const& line : chain->lines) {
-            chain->narrowed = chain->narrowed || line.narrowed;
             ExprPtr value = line.value ? line.value->getValue() : nullptr;
             TypePtr value_type = value ? value->getType() : nullptr;
             TypePtr declared = line.declaration ? line.declaration->getType() : nullptr;
@@ -2198,9 +2153,7 @@ private:
                     return false;
                 }
             }
-            // A narrowed member outer lines wrote to or below is walked:
-            // its narrowings check the values it holds.
-            if ((!cheap || line.narrowed) && (child->max_path || !untouchedBelow(*child))) {
+            if (!cheap && (child->max_path || !untouchedBelow(*child))) {
                 return false;
             }
             chain_nodes.push_back(child);
@@ -3172,6 +3125,15 @@ void SymbolTreeNode::grow_max_paths_from_members(TopoPathPtr const& path, std::v
     BodyMarks marks(created_paths, assigned_nodes);
     growMaxPathsFromMembers(path, members, marks);
 }
+
+namespace {
+
+bool refusedNarrowingAlone(VarAssignment& line) {
+    return line.operatorType() == TokenType::Becomes && !line.getLhsDeclarations().empty() && !line.isValueLost() &&
+           !line.getValue() && line.getNestedAssignments().empty() && line.getAnnotations().empty();
+}
+
+}  // namespace
 
 void SymbolTreeNode::growMaxPathsFromMembers(TopoPathPtr const& path, std::vector<VarAssignPtr> const& members,
                                              BodyMarks& marks, DeclaredPaths* declared) {
