@@ -370,6 +370,7 @@ bool narrowsWithin(VarAssignment& top) {
 
 void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (!node->isValid()) {
+        reportBlockOfRefusedOwnLine(*node);
         return;
     }
     if (trait_lines != TraitLines::All && enclosing_assignments.empty() &&
@@ -391,8 +392,18 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
             enclosing_full.resize(restore);
             return;
         }
+        // A line of the block of a line refused as declaring its member
+        // again gives no value: it is reported, never dropped in silence.
+        if (in_refused_block) {
+            const std::size_t count = node->compactSegments().size();
+            reportNotFound(*node, placementOf(*node, full), count - 1);
+            enclosing_full.resize(restore);
+            return;
+        }
     }
     checkAnnotationsHaveObject(*node, full);
+    const bool enclosing_refused = in_refused_block;
+    in_refused_block = refusedWithItsBlock(node);
     enclosing_assignments.push_back(node);
     enclosing_ranges.push_back(full);
     auto const& nested = node->getNestedAssignments();
@@ -403,7 +414,36 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     }
     enclosing_ranges.pop_back();
     enclosing_assignments.pop_back();
+    in_refused_block = enclosing_refused;
     enclosing_full.resize(restore);
+}
+
+void BindLhsTypesVisitor::reportBlockOfRefusedOwnLine(VarAssignment& node) {
+    ModelDeclPtr owner = node.getNestedAssignments().empty() ? nullptr : node.getOwningModel();
+    if (!reporter || !owner || !owner->refusesOwnDeclarations() || !owner->isOwnDeclarationRefused(&node)) {
+        return;
+    }
+    for (VarAssignPtr const& line : node.getNestedAssignments()) {
+        if (!line || !line->isValid() || line->getSegments().empty()) {
+            continue;
+        }
+        TokenVector const& segments = line->getSegments();
+        std::string path(segments.front().lexeme);
+        for (std::size_t i = 1; i < segments.size(); ++i) {
+            path.append(".").append(segments[i].lexeme);
+        }
+        report(VariableNotFound::create(segments.front().line, segments.front().column, line->getSourceIdOrDefault(),
+                                        path));
+        line->setValid(false);
+    }
+}
+
+bool BindLhsTypesVisitor::refusedWithItsBlock(VarAssignPtr const& node) {
+    if (node->getNestedAssignments().empty() || node->operatorType() != TokenType::Is || !node->hasDeclaredType()) {
+        return false;
+    }
+    const bool held = !enclosing_assignments.empty() || node->compactSegments().size() > 1;
+    return (held ? unlessRetypedHeldMember(node) : unlessRefusedOwnLine(node)) != node;
 }
 
 std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssignment& node) {

@@ -190,6 +190,13 @@ private:
     std::vector<VarAssignPtr> enclosing_assignments;
     // The full paths of the enclosing lines, each a range of enclosing_full.
     std::vector<std::pair<std::size_t, std::size_t>> enclosing_ranges;
+    // Whether the lines walked are the block of a line refused as declaring
+    // its member again (a base's, or a held model's, with another type).
+    bool in_refused_block = false;
+    bool refusedWithItsBlock(VarAssignPtr const& node);
+    // The same, for a model's own line refused before its lines are bound:
+    // each line of its block is reported.
+    void reportBlockOfRefusedOwnLine(VarAssignment& node);
     TokenVector enclosing_full;
     // The lists bindLhs gathers a line's declarations in: a line allocates none.
     ReusedLists<VarAssignPtr> declaration_lists;
