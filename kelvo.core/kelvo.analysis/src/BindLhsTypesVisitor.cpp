@@ -1,5 +1,6 @@
 #include <kelvo/BindLhsTypesVisitor.h>
 
+#include "DuplicateAssignment.h"
 #include "TraitChain.h"
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
@@ -420,21 +421,8 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
 
 void BindLhsTypesVisitor::reportBlockOfRefusedOwnLine(VarAssignment& node) {
     ModelDeclPtr owner = node.getNestedAssignments().empty() ? nullptr : node.getOwningModel();
-    if (!reporter || !owner || !owner->refusesOwnDeclarations() || !owner->isOwnDeclarationRefused(&node)) {
-        return;
-    }
-    for (VarAssignPtr const& line : node.getNestedAssignments()) {
-        if (!line || !line->isValid() || line->getSegments().empty()) {
-            continue;
-        }
-        TokenVector const& segments = line->getSegments();
-        std::string path(segments.front().lexeme);
-        for (std::size_t i = 1; i < segments.size(); ++i) {
-            path.append(".").append(segments[i].lexeme);
-        }
-        report(VariableNotFound::create(segments.front().line, segments.front().column, line->getSourceIdOrDefault(),
-                                        path));
-        line->setValid(false);
+    if (reporter && owner && owner->refusesOwnDeclarations() && owner->isOwnDeclarationRefused(&node)) {
+        reportLinesOfRefusedBlock(node, *reporter);
     }
 }
 
@@ -442,8 +430,9 @@ bool BindLhsTypesVisitor::refusedWithItsBlock(VarAssignPtr const& node) {
     if (node->getNestedAssignments().empty() || node->operatorType() != TokenType::Is || !node->hasDeclaredType()) {
         return false;
     }
-    const bool held = !enclosing_assignments.empty() || node->compactSegments().size() > 1;
-    return (held ? unlessRetypedHeldMember(node) : unlessRefusedOwnLine(node)) != node;
+    // A holder's line retyping its member is refused, with its block, once
+    // the lines are bound.
+    return unlessRefusedOwnLine(node) != node;
 }
 
 std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssignment& node) {

@@ -4866,7 +4866,7 @@ TEST(DiagnosticPlaces, LinesInTheBlockOfARefusedDeclarationAreReported) {
            "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\nX:\n    m is M\nMain:\n    h is X:\n       "
            " m is N:\n            q: 6\n"}},
          "Main",
-         {{20002, 12, 13, "Car/car.kelvo", "q"}, {20006, 11, 9, "Car/car.kelvo", "h.m"}},
+         {{20006, 11, 9, "Car/car.kelvo", "h.m"}, {20002, 12, 13, "Car/car.kelvo", "q"}},
          R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}}})"},
         {"AWriteOfNoMemberInAHoldersRefusedBlockIsReported",
          {{"Car/car.kelvo",
@@ -4880,7 +4880,7 @@ TEST(DiagnosticPlaces, LinesInTheBlockOfARefusedDeclarationAreReported) {
            "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\nX:\n    m is M\nMain:\n    h is X\n    h.m "
            "is N:\n        q: 6\n"}},
          "Main",
-         {{20002, 12, 9, "Car/car.kelvo", "q"}, {20006, 11, 7, "Car/car.kelvo", "h.m"}},
+         {{20006, 11, 7, "Car/car.kelvo", "h.m"}, {20002, 12, 9, "Car/car.kelvo", "q"}},
          R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}}})"},
         {"ADottedWriteAfterARefusedOwnLineMeetsTheFirstType",
          {{"Car/car.kelvo",

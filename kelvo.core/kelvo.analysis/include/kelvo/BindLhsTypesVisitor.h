@@ -190,8 +190,8 @@ private:
     std::vector<VarAssignPtr> enclosing_assignments;
     // The full paths of the enclosing lines, each a range of enclosing_full.
     std::vector<std::pair<std::size_t, std::size_t>> enclosing_ranges;
-    // Whether the lines walked are the block of a line refused as declaring
-    // its member again (a base's, or a held model's, with another type).
+    // Whether the lines walked are the block of a model's own line refused
+    // as declaring again a member of its bases or its traits.
     bool in_refused_block = false;
     bool refusedWithItsBlock(VarAssignPtr const& node);
     // The same, for a model's own line refused before its lines are bound:
