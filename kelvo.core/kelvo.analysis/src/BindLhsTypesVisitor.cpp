@@ -393,41 +393,58 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
             enclosing_full.resize(restore);
             return;
         }
-        // A line of the block of a line refused as declaring its member
-        // again gives no value: it is reported, never dropped in silence.
-        if (in_refused_block) {
-            const std::size_t count = node->compactSegments().size();
-            reportNotFound(*node, placementOf(*node, full), count - 1);
-            enclosing_full.resize(restore);
-            return;
-        }
     }
     checkAnnotationsHaveObject(*node, full);
-    const bool enclosing_refused = in_refused_block;
-    in_refused_block = refusedWithItsBlock(node);
+    auto const& nested = node->getNestedAssignments();
+    // Most models refuse none of their own lines: theirs are passed at once.
+    const bool refused = !nested.empty() && current_model && current_model->refusesOwnDeclarations() &&
+                         refusedWithItsBlock(node);
     enclosing_assignments.push_back(node);
     enclosing_ranges.push_back(full);
-    auto const& nested = node->getNestedAssignments();
     for (auto const& assignment : nested) {
-        if (assignment) {
+        if (!assignment) {
+            continue;
+        }
+        if (refused) {
+            bindLineOfRefusedBlock(assignment);
+        } else {
             assignment->accept(*this);
         }
     }
     enclosing_ranges.pop_back();
     enclosing_assignments.pop_back();
-    in_refused_block = enclosing_refused;
+    enclosing_full.resize(restore);
+}
+
+void BindLhsTypesVisitor::bindLineOfRefusedBlock(VarAssignPtr const& line) {
+    // A line of the block of a line refused as declaring its member again
+    // gives no value: bound against the member's first declaration, it is
+    // reported, never dropped in silence.
+    if (!line->isValid() || line->compactSegments().empty() || !current_model) {
+        return;
+    }
+    const std::size_t restore = enclosing_full.size();
+    const std::pair<std::size_t, std::size_t> full = placeFullPath(*line);
+    std::optional<ModelDeclaration::WidestOfTraits> widest;
+    if (line->operatorType() == TokenType::Becomes) {
+        widest.emplace();
+    }
+    if (bindLhs(line, current_model, full)) {
+        reportNotFound(*line, placementOf(*line, full), line->compactSegments().size() - 1);
+    }
     enclosing_full.resize(restore);
 }
 
 void BindLhsTypesVisitor::reportBlockOfRefusedOwnLine(VarAssignment& node) {
-    ModelDeclPtr owner = node.getNestedAssignments().empty() ? nullptr : node.getOwningModel();
-    if (reporter && owner && owner->refusesOwnDeclarations() && owner->isOwnDeclarationRefused(&node)) {
+    // The model's own lines are bound in its scope: most refuse none.
+    if (reporter && current_model && current_model->refusesOwnDeclarations() && !node.getNestedAssignments().empty() &&
+        current_model->isOwnDeclarationRefused(&node)) {
         reportLinesOfRefusedBlock(node, *reporter);
     }
 }
 
 bool BindLhsTypesVisitor::refusedWithItsBlock(VarAssignPtr const& node) {
-    if (node->getNestedAssignments().empty() || node->operatorType() != TokenType::Is || !node->hasDeclaredType()) {
+    if (node->operatorType() != TokenType::Is || !node->hasDeclaredType()) {
         return false;
     }
     // A holder's line retyping its member is refused, with its block, once

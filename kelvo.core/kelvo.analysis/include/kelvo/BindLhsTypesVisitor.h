@@ -190,10 +190,11 @@ private:
     std::vector<VarAssignPtr> enclosing_assignments;
     // The full paths of the enclosing lines, each a range of enclosing_full.
     std::vector<std::pair<std::size_t, std::size_t>> enclosing_ranges;
-    // Whether the lines walked are the block of a model's own line refused
-    // as declaring again a member of its bases or its traits.
-    bool in_refused_block = false;
+    // Whether `node` is a model's own line refused as declaring again a
+    // member of its bases or its traits; each line of its block is bound,
+    // then reported.
     bool refusedWithItsBlock(VarAssignPtr const& node);
+    void bindLineOfRefusedBlock(VarAssignPtr const& line);
     // The same, for a model's own line refused before its lines are bound:
     // each line of its block is reported.
     void reportBlockOfRefusedOwnLine(VarAssignment& node);
