@@ -447,8 +447,8 @@ bool BindLhsTypesVisitor::refusedWithItsBlock(VarAssignPtr const& node) {
     if (node->operatorType() != TokenType::Is || !node->hasDeclaredType()) {
         return false;
     }
-    // A holder's line retyping its member is refused, with its block, once
-    // the lines are bound.
+    // A holder's line retyping its member is refused once the lines are
+    // bound: the lines of its block are reported there.
     return unlessRefusedOwnLine(node) != node;
 }
 
