@@ -675,41 +675,67 @@ VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration&
     return kept ? kept : declaration;
 }
 
+namespace {
+// Of two kept lines of one member, the one evaluation leaves the member
+// with: the narrower type; on a tie or types that do not meet, the first
+// (a line refused as narrowing against another is no longer valid).
+VarAssignPtr narrowerOf(VarAssignPtr first, VarAssignPtr second) {
+    if (!first || !second) {
+        return first ? first : second;
+    }
+    if (first->isValid() != second->isValid()) {
+        return first->isValid() ? first : second;
+    }
+    TypePtr first_type = first->getType();
+    TypePtr second_type = second->getType();
+    if (first_type && second_type && first_type != second_type && second_type->isAssignableTo(first_type) &&
+        !first_type->isAssignableTo(second_type)) {
+        return second;
+    }
+    return first;
+}
+}  // namespace
+
 VarAssignPtr BindExpressionTypesVisitor::firstThroughKeptTakings(ModelDeclaration& model, std::string const& key) {
-    // A model answers with its own line or a kept taking's, else its base's
-    // answer: the models walked to an answer share it.
-    std::vector<ModelDeclaration const*> walked;
+    // A model answers with the narrowest of its own line, its kept takings'
+    // lines and its base's answer: the chain is walked down to a known
+    // answer once, and each model's answer is kept on the way back up.
+    std::vector<ModelDeclaration*> walked;
     VarAssignPtr answer;
     VisitedSet<ModelDeclaration> models;
-    for (ModelDeclaration* at = &model; at && !answer && models.insert(at); at = at->getExtends().get()) {
+    for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
         if (auto known = kept_declarations.find(std::make_pair(at, key)); known != kept_declarations.end()) {
             answer = known->second;
             break;
         }
         walked.push_back(at);
-        if (VarAssignPtr own = declaredIn(*at, key); own && !at->isOwnDeclarationRefused(own.get())) {
-            answer = std::move(own);
-            break;
+    }
+    for (auto level = walked.rbegin(); level != walked.rend(); ++level) {
+        ModelDeclaration& at = **level;
+        VarAssignPtr here;
+        if (VarAssignPtr own = declaredIn(at, key); own && !at.isOwnDeclarationRefused(own.get())) {
+            here = std::move(own);
         }
-        for (TraitImplPtr const& impl : at->getTraits()) {
+        for (TraitImplPtr const& impl : at.getTraits()) {
             if (!impl || !impl->isValid() || impl->isTakenByABase()) {
                 continue;
             }
+            VarAssignPtr line_of_taking;
             VisitedSet<ModelDeclaration> chain;
-            for (ModelDeclaration* in = impl->getTraitModel().get(); in && !answer && chain.insert(in);
+            for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
                  in = in->getExtends().get()) {
                 VarAssignPtr line = declaredIn(*in, key);
                 if (line && !impl->isDeclarationRefused(line.get()) && !in->isOwnDeclarationRefused(line.get())) {
-                    answer = impl->asSeenHere(std::move(line));
+                    line_of_taking = narrowerOf(std::move(line_of_taking), impl->asSeenHere(std::move(line)));
+                    if (line_of_taking->isValid()) {
+                        break;
+                    }
                 }
             }
-            if (answer) {
-                break;
-            }
+            here = narrowerOf(std::move(here), std::move(line_of_taking));
         }
-    }
-    for (ModelDeclaration const* at : walked) {
-        kept_declarations.emplace(std::make_pair(at, key), answer);
+        answer = narrowerOf(std::move(here), std::move(answer));
+        kept_declarations.emplace(std::make_pair(&at, key), answer);
     }
     return answer;
 }

@@ -1,5 +1,6 @@
 #include <kelvo/BindLhsTypesVisitor.h>
 
+#include "DuplicateAssignment.h"
 #include "TraitChain.h"
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
@@ -370,6 +371,7 @@ bool narrowsWithin(VarAssignment& top) {
 
 void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     if (!node->isValid()) {
+        reportBlockOfRefusedOwnLine(*node);
         return;
     }
     if (trait_lines != TraitLines::All && enclosing_assignments.empty() &&
@@ -393,17 +395,61 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
         }
     }
     checkAnnotationsHaveObject(*node, full);
+    auto const& nested = node->getNestedAssignments();
+    // Most models refuse none of their own lines: theirs are passed at once.
+    const bool refused = !nested.empty() && current_model && current_model->refusesOwnDeclarations() &&
+                         refusedWithItsBlock(node);
     enclosing_assignments.push_back(node);
     enclosing_ranges.push_back(full);
-    auto const& nested = node->getNestedAssignments();
     for (auto const& assignment : nested) {
-        if (assignment) {
+        if (!assignment) {
+            continue;
+        }
+        if (refused) {
+            bindLineOfRefusedBlock(assignment);
+        } else {
             assignment->accept(*this);
         }
     }
     enclosing_ranges.pop_back();
     enclosing_assignments.pop_back();
     enclosing_full.resize(restore);
+}
+
+void BindLhsTypesVisitor::bindLineOfRefusedBlock(VarAssignPtr const& line) {
+    // A line of the block of a line refused as declaring its member again
+    // gives no value: bound against the member's first declaration, it is
+    // reported, never dropped in silence.
+    if (!line->isValid() || line->compactSegments().empty() || !current_model) {
+        return;
+    }
+    const std::size_t restore = enclosing_full.size();
+    const std::pair<std::size_t, std::size_t> full = placeFullPath(*line);
+    std::optional<ModelDeclaration::WidestOfTraits> widest;
+    if (line->operatorType() == TokenType::Becomes) {
+        widest.emplace();
+    }
+    if (bindLhs(line, current_model, full)) {
+        reportNotFound(*line, placementOf(*line, full), line->compactSegments().size() - 1);
+    }
+    enclosing_full.resize(restore);
+}
+
+void BindLhsTypesVisitor::reportBlockOfRefusedOwnLine(VarAssignment& node) {
+    // The model's own lines are bound in its scope: most refuse none.
+    if (reporter && current_model && current_model->refusesOwnDeclarations() && !node.getNestedAssignments().empty() &&
+        current_model->isOwnDeclarationRefused(&node)) {
+        reportLinesOfRefusedBlock(node, *reporter);
+    }
+}
+
+bool BindLhsTypesVisitor::refusedWithItsBlock(VarAssignPtr const& node) {
+    if (node->operatorType() != TokenType::Is || !node->hasDeclaredType()) {
+        return false;
+    }
+    // A holder's line retyping its member is refused once the lines are
+    // bound: the lines of its block are reported there.
+    return unlessRefusedOwnLine(node) != node;
 }
 
 std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssignment& node) {

@@ -19,4 +19,23 @@ inline void rejectDuplicateAssignment(VarAssignPtr const& assignment, std::strin
     assignment->setValid(false);
 }
 
+// The lines of the block of a line refused as declaring its member again
+// write nothing: each one not refused already is reported at its first name
+// (VariableNotFound, naming its path) and becomes invalid.
+inline void reportLinesOfRefusedBlock(VarAssignment& refused, ErrorReporter& reporter) {
+    for (VarAssignPtr const& line : refused.getNestedAssignments()) {
+        if (!line || !line->isValid() || line->getSegments().empty()) {
+            continue;
+        }
+        TokenVector const& segments = line->getSegments();
+        std::string path(segments.front().lexeme);
+        for (std::size_t i = 1; i < segments.size(); ++i) {
+            path.append(".").append(segments[i].lexeme);
+        }
+        reporter.reportError(VariableNotFound::create(segments.front().line, segments.front().column,
+                                                      line->getSourceIdOrDefault(), path));
+        line->setValid(false);
+    }
+}
+
 }  // namespace Kelvo

@@ -464,6 +464,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectRetypedHeldMember(VarAssignP
         typesDiffer(assignment->getType(), declared->getType()) &&
         (!from || !from->isTrait() || takenValidly(*holder_model, *from))) {
         rejectDuplicateAssignment(assignment, detail::fullPathOf(*assignment), *error_reporter);
+        reportLinesOfRefusedBlock(*assignment, *error_reporter);
     }
 }
 

@@ -4689,6 +4689,211 @@ TEST(DiagnosticPlaces, RefusedDeclarationLeavesTheFirstDeclarationForEveryLaterL
     });
 }
 
+// Among traits narrowing one path, a taking refused as sharing a base trait
+// narrows nothing: the reads meet the narrowest of the lines kept (the
+// model's own, its base's, the kept takings'), whatever the order of the
+// `with` lines, in the model, its derived models and the kept trait itself;
+// a line refused as narrowing against another types no read.
+TEST(DiagnosticPlaces, ReadsBesideARefusedTakingMeetTheNarrowestKeptLine) {
+    expectLoads({
+        {"AKeptTakingNarrowsThePathBesideARefusedOneOrderA",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait U5:\n    a becomes T1\ntrait U9 is U5:\n    a becomes T3\nM:\n    a is T0\n    with U9\n    with "
+           "U5\n    r1 is Int: a.z1\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z1":1,"z0":0},"r1":1}})"},
+        {"AKeptTakingNarrowsThePathBesideARefusedOneOrderB",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait U5:\n    a becomes T1\ntrait U9 is U5:\n    a becomes T3\nM:\n    a is T0\n    with U5\n    with "
+           "U9\n    r1 is Int: a.z1\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 16, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z1":1,"z0":0},"r1":1}})"},
+        {"AKeptTakingOfTheBaseNarrowsThePathBesideADerivedRefusedOne",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait U5:\n    a becomes T1\ntrait U9 is U5:\n    a becomes T3\nB:\n    a is T0\n    with U5\nM is B:\n "
+           "   with U9\n    r1 is Int: a.z1\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 17, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z1":1,"z0":0},"r1":1}})"},
+        {"AReadInTheKeptTraitMeetsItsNarrowing",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait U5:\n    a becomes T1\n    r is Int: a.z1\ntrait U9 is U5:\n    a becomes T3\nM:\n    a is T0\n   "
+           " with U9\n    with U5\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 16, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z1":1,"z0":0},"r":1}})"},
+        {"AMemberOnlyTheRefusedTakingsTypeHasIsNotFound",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait U5:\n    a becomes T1\ntrait U9 is U5:\n    a becomes T3\nM:\n    a is T0\n    with U9\n    with "
+           "U5\n    r3 is Int: a.z3\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}, {20004, 17, 18, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z1":1,"z0":0}}})"},
+        {"AModelMemberReadBesideARefusedTaking",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait U5:\n    a becomes T1\ntrait U9 is U5:\n    a becomes T3\nM:\n    a is T0\n    with U9\n    with "
+           "U5\n    b is T1: a\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z1":1,"z0":0},"b":{"__name":"Main.m.a","z1":1,"z0":0}}})"},
+        {"NarrowingsBesideARefusedTakingOrder1",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nT4 is T1:\n    z4 is Int: 4\nT5 is T0:\n    z5 is Int: 5\nT6 is T4:\n    z6 is Int: 6\ntrait U20:\n    "
+           "a becomes T3\ntrait U21 is U20:\n    a becomes T5\ntrait U23:\n    a becomes T6\nB:\n    a is T0\nM is "
+           "B:\n    with U23\n    with U21\n    with U20\n    r6 is Int: a.z6\n    r3 is Int: a.z3\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 25, 10, "Car/car.kelvo", ""},
+          {20005, 20, 15, "Car/car.kelvo", "a becomes Car.T6, which is no Car.T3"},
+          {20004, 27, 18, "Car/car.kelvo", "z6"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z0":0,"z1":1,"z2":2,"z3":3},"r3":3}})"},
+        {"NarrowingsBesideARefusedTakingOrder2",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nT4 is T1:\n    z4 is Int: 4\nT5 is T0:\n    z5 is Int: 5\nT6 is T4:\n    z6 is Int: 6\ntrait U20:\n    "
+           "a becomes T3\ntrait U21 is U20:\n    a becomes T5\ntrait U23:\n    a becomes T6\nB:\n    a is T0\nM is "
+           "B:\n    with U23\n    with U20\n    with U21\n    r6 is Int: a.z6\n    r3 is Int: a.z3\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 26, 10, "Car/car.kelvo", ""},
+          {20005, 20, 15, "Car/car.kelvo", "a becomes Car.T6, which is no Car.T3"},
+          {20004, 27, 18, "Car/car.kelvo", "z6"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z0":0,"z1":1,"z2":2,"z3":3},"r3":3}})"},
+        {"NarrowingsBesideARefusedTakingOrder3",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nT4 is T1:\n    z4 is Int: 4\nT5 is T0:\n    z5 is Int: 5\nT6 is T4:\n    z6 is Int: 6\ntrait U20:\n    "
+           "a becomes T3\ntrait U21 is U20:\n    a becomes T5\ntrait U23:\n    a becomes T6\nB:\n    a is T0\nM is "
+           "B:\n    with U21\n    with U23\n    with U20\n    r6 is Int: a.z6\n    r3 is Int: a.z3\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 24, 10, "Car/car.kelvo", ""},
+          {20005, 20, 15, "Car/car.kelvo", "a becomes Car.T6, which is no Car.T3"},
+          {20004, 27, 18, "Car/car.kelvo", "z6"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z0":0,"z1":1,"z2":2,"z3":3},"r3":3}})"},
+        {"NarrowingsBesideARefusedTakingOrder4",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nT4 is T1:\n    z4 is Int: 4\nT5 is T0:\n    z5 is Int: 5\nT6 is T4:\n    z6 is Int: 6\ntrait U20:\n    "
+           "a becomes T3\ntrait U21 is U20:\n    a becomes T5\ntrait U23:\n    a becomes T6\nB:\n    a is T0\nM is "
+           "B:\n    with U21\n    with U20\n    with U23\n    r6 is Int: a.z6\n    r3 is Int: a.z3\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 24, 10, "Car/car.kelvo", ""},
+          {20005, 20, 15, "Car/car.kelvo", "a becomes Car.T6, which is no Car.T3"},
+          {20004, 27, 18, "Car/car.kelvo", "z6"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z0":0,"z1":1,"z2":2,"z3":3},"r3":3}})"},
+        {"NarrowingsBesideARefusedTakingOrder5",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nT4 is T1:\n    z4 is Int: 4\nT5 is T0:\n    z5 is Int: 5\nT6 is T4:\n    z6 is Int: 6\ntrait U20:\n    "
+           "a becomes T3\ntrait U21 is U20:\n    a becomes T5\ntrait U23:\n    a becomes T6\nB:\n    a is T0\nM is "
+           "B:\n    with U20\n    with U23\n    with U21\n    r6 is Int: a.z6\n    r3 is Int: a.z3\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 26, 10, "Car/car.kelvo", ""},
+          {20005, 20, 15, "Car/car.kelvo", "a becomes Car.T6, which is no Car.T3"},
+          {20004, 27, 18, "Car/car.kelvo", "z6"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z0":0,"z1":1,"z2":2,"z3":3},"r3":3}})"},
+        {"NarrowingsBesideARefusedTakingOrder6",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nT4 is T1:\n    z4 is Int: 4\nT5 is T0:\n    z5 is Int: 5\nT6 is T4:\n    z6 is Int: 6\ntrait U20:\n    "
+           "a becomes T3\ntrait U21 is U20:\n    a becomes T5\ntrait U23:\n    a becomes T6\nB:\n    a is T0\nM is "
+           "B:\n    with U20\n    with U21\n    with U23\n    r6 is Int: a.z6\n    r3 is Int: a.z3\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 25, 10, "Car/car.kelvo", ""},
+          {20005, 20, 15, "Car/car.kelvo", "a becomes Car.T6, which is no Car.T3"},
+          {20004, 27, 18, "Car/car.kelvo", "z6"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":{"__name":"Main.m.a","z0":0,"z1":1,"z2":2,"z3":3},"r3":3}})"},
+    });
+}
+
+// The lines of the block of a line refused as declaring its member again
+// write nothing: each is reported at its place, on the roads of a model's
+// own line over its base's or its trait's and of a holder's block or dotted
+// line, whether or not the first declaration's type has the member; a
+// dotted line after the refused one writes the first declaration's member.
+TEST(DiagnosticPlaces, LinesInTheBlockOfARefusedDeclarationAreReported) {
+    expectLoads({
+        {"AWriteInTheBlockOfARefusedOwnLineIsReported",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\nX:\n    m is M\nMain is X:\n    m is N:\n  "
+           "      q: 4\n"}},
+         "Main",
+         {{20002, 11, 9, "Car/car.kelvo", "q"}, {20006, 10, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","q":1}})"},
+        {"AWriteOfNoMemberOfTheFirstTypeIsReported",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\nX:\n    m is M\nMain is X:\n    m is N:\n  "
+           "      n: 4\n"}},
+         "Main",
+         {{20002, 11, 9, "Car/car.kelvo", "n"}, {20006, 10, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","q":1}})"},
+        {"AWriteInTheBlockOfARefusedLineOverABaseOfTheBaseIsReported",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\nX:\n    m is M\nY is X:\n    k is Int: "
+           "0\nMain is Y:\n    m is N:\n        q: 4\n        n: 5\n"}},
+         "Main",
+         {{20002, 13, 9, "Car/car.kelvo", "q"},
+          {20002, 14, 9, "Car/car.kelvo", "n"},
+          {20006, 12, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","q":1},"k":0})"},
+        {"AWriteInTheBlockOfALineRedeclaringWithTheSameTypeIsReported",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\nX:\n    m is M\nMain is X:\n    m is M:\n  "
+           "      q: 4\n"}},
+         "Main",
+         {{20002, 11, 9, "Car/car.kelvo", "q"}, {20006, 10, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","q":1}})"},
+        {"AWriteInTheBlockOfAnOwnLineRefusedOverATraitIsReported",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\ntrait X:\n    m is M\nMain:\n    with X\n  "
+           "  m is N:\n        q: 4\n"}},
+         "Main",
+         {{20002, 12, 9, "Car/car.kelvo", "q"}, {20006, 11, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","q":1}})"},
+        {"AWriteInAHoldersRefusedBlockIsReported",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\nX:\n    m is M\nMain:\n    h is X:\n       "
+           " m is N:\n            q: 6\n"}},
+         "Main",
+         {{20006, 11, 9, "Car/car.kelvo", "h.m"}, {20002, 12, 13, "Car/car.kelvo", "q"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}}})"},
+        {"AWriteOfNoMemberInAHoldersRefusedBlockIsReported",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\nX:\n    m is M\nMain:\n    h is X:\n       "
+           " m is N:\n            n: 6\n"}},
+         "Main",
+         {{20002, 12, 13, "Car/car.kelvo", "n"}, {20006, 11, 9, "Car/car.kelvo", "h.m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}}})"},
+        {"AWriteInTheBlockOfAHoldersRefusedDottedLineIsReported",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\nX:\n    m is M\nMain:\n    h is X\n    h.m "
+           "is N:\n        q: 6\n"}},
+         "Main",
+         {{20006, 11, 7, "Car/car.kelvo", "h.m"}, {20002, 12, 9, "Car/car.kelvo", "q"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}}})"},
+        {"ADottedWriteAfterARefusedOwnLineMeetsTheFirstType",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\nX:\n    m is M\nMain is X:\n    m is N\n   "
+           " m.q: 4\n"}},
+         "Main",
+         {{20006, 10, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","q":4}})"},
+    });
+}
+
 // A read through a holder sees the type a trait of the held model (or of
 // its base, or a base trait) narrows the model's member to, as the model's
 // own reads do, at any depth of holders and from another file or bundle;

@@ -138,8 +138,9 @@ private:
     std::optional<bool> any_taking_refused;
     // The answers of takesValidly, by model and trait.
     std::map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool> valid_takings;
-    // The line declaring a member first through the takings the analysis
-    // kept, by model and member.
+    // The line typing a member through the lines the analysis kept (own
+    // lines and kept takings' lines, the narrowest of the chain), by model
+    // and member.
     VarAssignPtr firstThroughKeptTakings(ModelDeclaration& model, std::string const& key);
     std::map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr> kept_declarations;
 

@@ -198,6 +198,14 @@ private:
     std::vector<VarAssignPtr> enclosing_assignments;
     // The full paths of the enclosing lines, each a range of enclosing_full.
     std::vector<std::pair<std::size_t, std::size_t>> enclosing_ranges;
+    // Whether `node` is a model's own line refused as declaring again a
+    // member of its bases or its traits; each line of its block is bound,
+    // then reported.
+    bool refusedWithItsBlock(VarAssignPtr const& node);
+    void bindLineOfRefusedBlock(VarAssignPtr const& line);
+    // The same, for a model's own line refused before its lines are bound:
+    // each line of its block is reported.
+    void reportBlockOfRefusedOwnLine(VarAssignment& node);
     TokenVector enclosing_full;
     // The lists bindLhs gathers a line's declarations in: a line allocates none.
     ReusedLists<VarAssignPtr> declaration_lists;
