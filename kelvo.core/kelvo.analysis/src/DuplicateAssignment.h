@@ -2,6 +2,7 @@
 
 #include <kelvo/Error.h>
 #include <kelvo/ErrorReporter.h>
+#include <kelvo/ModelDeclaration.h>
 #include <kelvo/VarAssignment.h>
 
 #include <string>
@@ -17,6 +18,10 @@ inline void rejectDuplicateAssignment(VarAssignPtr const& assignment, std::strin
     reporter.reportError(
         SymbolAlreadyDefined::create(last.line, last.column, assignment->getSourceIdOrDefault(), path));
     assignment->setValid(false);
+    // A narrowing of the member before it in the same body stands again.
+    if (ModelDeclPtr owner = assignment->getOwningModel()) {
+        owner->declarationRefused(assignment.get());
+    }
 }
 
 // The lines of the block of a line refused as declaring its member again

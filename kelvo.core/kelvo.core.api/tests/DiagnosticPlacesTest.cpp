@@ -5285,6 +5285,36 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
 // narrowing of it standing, dotted or in blocks, before or after the `with`.
 TEST(DiagnosticPlaces, ARefusedNarrowingStandsForNothingOnEveryRoad) {
     expectLoads({
+        // A valid narrowing followed by a refused declaration of the member
+        // keeps narrowing it, for the model's own lines and its holders.
+        {"ValidNarrowingThenRefusedDeclarationHolderWrites",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\nQ3 is Q2:\n    w is Real: "
+           "3\n"
+           "N is Q1:\n    o is Real: 9\nC0:\n    v is P\n"
+           "C2 is C0:\n    v becomes Q2\n    v is Q2\nMain:\n    d1 is C2\n    d1.v.y: 6\n"}},
+         "Main",
+         {{20006, 15, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","x":0,"z":2,"y":6}}})"},
+        {"ValidNarrowingThenRefusedDeclarationOwnLines",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\nQ3 is Q2:\n    w is Real: "
+           "3\n"
+           "N is Q1:\n    o is Real: 9\nC0:\n    v is P\n"
+           "Main is C0:\n    v becomes Q2\n    v.y: 4\n    v is Q2\n    e is Real: v.y\n"}},
+         "Main",
+         {{20006, 16, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"z":2,"y":4},"e":4})"},
+        {"ValidNarrowingThenRefusedWiderDeclarationHolderNarrows",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\nQ3 is Q2:\n    w is Real: "
+           "3\n"
+           "N is Q1:\n    o is Real: 9\nC0:\n    v is P\n"
+           "C1 is C0:\n    v becomes Q3\n    v is Q1\nMain:\n    d is C1\n    d.v becomes N\n"}},
+         "Main",
+         {{20005, 18, 17, "Car/car.kelvo", "d.v becomes Car.N, which is no Car.Q3"},
+          {20006, 15, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1,"z":2,"w":3}}})"},
         {"ModelNarrowsThenDeclares",
          {{"Car/car.kelvo",
            "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nL0:\n"

@@ -246,6 +246,7 @@ void ModelDeclaration::unbind() {
     // Pass1 and extended-symbol binding record these afresh in every analysis;
     // stale records would point at nodes of the previous one.
     new_symbols.clear();
+    narrowings_before_declarations.reset();
     extended_symbols.clear();
     // The sorted paths start at this model and would keep it alive.
     topological_sort.clear();
@@ -1227,7 +1228,24 @@ void ModelDeclaration::setIsNewSymbol(std::string const& symbol_path, NodePtr sy
     NodePtr* recorded = new_symbols.find(symbol_path);
     VarAssignPtr first = recorded && *recorded ? (*recorded)->asVarAssignment() : nullptr;
     if (line && line->operatorType() == TokenType::Is && first && first->operatorType() == TokenType::Becomes) {
+        if (!narrowings_before_declarations) {
+            narrowings_before_declarations =
+                std::make_unique<std::unordered_map<VarAssignment const*, std::pair<std::string, NodePtr>>>();
+        }
+        (*narrowings_before_declarations)[line.get()] = {symbol_path, *recorded};
         *recorded = std::move(line);
+    }
+}
+
+void ModelDeclaration::declarationRefused(VarAssignment const* line) {
+    if (!narrowings_before_declarations) {
+        return;
+    }
+    auto narrowing = narrowings_before_declarations->find(line);
+    NodePtr* recorded = narrowing == narrowings_before_declarations->end() ? nullptr
+                                                                           : new_symbols.find(narrowing->second.first);
+    if (recorded && recorded->get() == line) {
+        *recorded = narrowing->second.second;
     }
 }
 

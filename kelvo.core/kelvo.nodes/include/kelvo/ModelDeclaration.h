@@ -98,6 +98,11 @@ public:
 
     // Symbol registers
     void setIsNewSymbol(std::string const& symbol_path, NodePtr symbol);
+#ifndef SWIG
+    // `line`, recorded as declaring its path in place of a `becomes` line
+    // before it, was refused: the narrowing is the record again.
+    void declarationRefused(VarAssignment const* line);
+#endif
     bool hasNewSymbol(std::string const& symbol_path);
     VarAssignPtr lookupDeclaration(std::string const& symbol_path);
     VarAssignPtr lookupDeclarationFromSegments(TokenVector const& segments, std::size_t first_ix, std::size_t last_ix);
@@ -251,7 +256,10 @@ public:
     // declares already: refused, it declares nothing, and lookups, through
     // this model or through a taking of it as a trait, pass it by to the
     // member's first declaration.
-    void refuseOwnDeclaration(VarAssignment const* line) { refused_own_declarations.insert(line); }
+    void refuseOwnDeclaration(VarAssignment const* line) {
+        refused_own_declarations.insert(line);
+        declarationRefused(line);
+    }
     bool isOwnDeclarationRefused(VarAssignment const* line) const {
         return !refused_own_declarations.empty() && refused_own_declarations.count(line) != 0;
     }
@@ -351,6 +359,10 @@ private:
     // with the document's other models); null while bound or never unbound.
     std::shared_ptr<const std::vector<std::string>> unbound_namespace;
     detail::SymbolPaths<NodePtr> new_symbols;
+    // The `becomes` lines that an `is` line after them replaced in
+    // new_symbols, by that `is` line, with their path; made on the first.
+    std::unique_ptr<std::unordered_map<VarAssignment const*, std::pair<std::string, NodePtr>>>
+        narrowings_before_declarations;
     detail::SymbolPaths<bool> extended_symbols;
     std::unordered_set<std::string> members_of_unknown_type;
     std::unordered_set<std::string> values_refused_on_redeclaration;
