@@ -212,6 +212,19 @@ private:
     static inline thread_local std::vector<std::vector<VarAssignPtr>> spare_members;
 };
 
+// Marks the member a refused line names as reported lacking a value: a
+// copy of a trait's line marks the trait's own line too, which reads in the
+// model find.
+void markReported(ErrorReporter& reporter, VarAssignment& line) {
+    reporter.markValueReported(line.declaringLine());
+    ModelDeclPtr owner = line.getOwningModel();
+    if (VarAssignPtr written = owner && owner->isTrait() && line.getLhsDeclarations().empty()
+                                   ? owner->lookupDeclaration(detail::fullPathOf(line))
+                                   : nullptr) {
+        reporter.markValueReported(written.get());
+    }
+}
+
 // The lines a trait implementation gives where the walk meets it: its own,
 // or, for one a base takes on already, those of the base's implementation it
 // stands for that no body met between the two writes (the others stand
@@ -1483,9 +1496,11 @@ private:
     // flat one. The bodies of the traits it takes (and of those they
     // extend) are asked the same, and each must be valid.
     bool plainBody(ModelDeclaration& model) {
-        // A model's own line that analysis refused, of one name and with
-        // nothing below it, is gathered apart: the walk does nothing with
-        // it but mark its member (see ChainLines::Refused).
+        // A line that analysis refused, of one name and with nothing below
+        // it, is gathered apart: the walk does nothing with it but mark its
+        // member (see ChainLines::Refused). A trait's line too: each taking
+        // has copies of its own, so every holder of the taker meets the
+        // same refusals.
         auto refused = [this](VarAssignment& line, bool invalid_gathered) {
             TypePtr type = line.getType();
             ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
@@ -1513,7 +1528,7 @@ private:
             }
             VisitedSet<TraitImpl> seen;
             for (TraitImplPtr at = trait; at; at = at->getExtends()) {
-                if (!at->isValid() || !seen.insert(at.get()) || !plainMembers(linesOf(*at).from->getMembers(), false)) {
+                if (!at->isValid() || !seen.insert(at.get()) || !plainMembers(linesOf(*at).from->getMembers(), true)) {
                     return false;
                 }
             }
@@ -1588,7 +1603,8 @@ private:
         // The first two links are looked at directly: most models have no
         // base or one, and need no entry in the memos.
         ModelDeclPtr base = model.getExtends();
-        if (!base || !base->getExtends() || chainPlaceOf(model).depth < shortest_gathered_chain) {
+        if ((!base || !base->getExtends() || chainPlaceOf(model).depth < shortest_gathered_chain) &&
+            !takesLongTraitChains(model)) {
             return nullptr;
         }
         ChainLines const* chain = memoChain(model);
@@ -1596,6 +1612,45 @@ private:
             return nullptr;
         }
         return chain;
+    }
+
+    // Whether a model with no base or one takes on trait implementations
+    // enough, with those they extend, that its holders gather their lines
+    // rather than walk them: a trait extending a long chain of traits would
+    // cost every holder a walk of the chain. Counted no further than that.
+    // Only where the `with` lines come in the order their traits are
+    // declared: the walk grows the traits' branches in that order.
+    bool takesLongTraitChains(ModelDeclaration& model) {
+        std::size_t bodies = 0;
+        std::size_t looked = 0;
+        bool long_chains = false;
+        for (ModelDeclaration* at = &model; at && !long_chains && looked < longest_trait_count;
+             at = at->getExtends().get()) {
+            for (auto const& trait : at->getTraits()) {
+                for (TraitImpl* impl = trait.get(); impl && impl->isValid() && !long_chains;
+                     impl = impl->getExtends().get()) {
+                    long_chains = ++bodies >= shortest_trait_run_gathered;
+                }
+                if (long_chains || ++looked >= longest_trait_count) {
+                    break;
+                }
+            }
+            if (at != &model) {
+                break;  // the model and its base: a deeper chain is gathered anyway
+            }
+        }
+        if (!long_chains) {
+            return false;
+        }
+        for (ModelDeclaration* at = &model; at; at = at->getExtends().get()) {
+            if (declarationOrder(*at)) {
+                return false;
+            }
+            if (at != &model) {
+                break;
+            }
+        }
+        return true;
     }
 
     // The gathered chain of a base that a walk of the bodies above reached
@@ -1799,7 +1854,6 @@ private:
                 auto line = std::static_pointer_cast<VarAssignment>(member);
                 std::string_view name = line->compactSegments().front().lexeme;
                 if (!line->isValid()) {
-                    // Only a model's own line gets here (plainBody).
                     auto known = index.find(name);
                     const bool before = known == index.end() || !chain->lines[known->second].value;
                     ChainLines::Refused& refused = refusedOf(name);
@@ -2197,7 +2251,7 @@ private:
             for (; at && !(nothing ? at->gives_nothing_reported : at->gives_reported); at = at->below.get()) {
                 (nothing ? at->gives_nothing_reported : at->gives_reported) = true;
                 for (VarAssignment* line : nothing ? at->gives_nothing : at->gives) {
-                    reporter->markValueReported(line->declaringLine());
+                    markReported(*reporter, *line);
                 }
             }
         };
@@ -2983,6 +3037,11 @@ private:
     // gathered base by base as well; a walk reaching a base whose chain is
     // shorter walks it.
     static constexpr std::size_t shortest_run_gathered = 4;
+    // A model taking on at least this many trait implementations (those
+    // taken and those they extend) has its lines gathered whatever its
+    // bases; only its first `longest_trait_count` traits are counted.
+    static constexpr std::size_t shortest_trait_run_gathered = 8;
+    static constexpr std::size_t longest_trait_count = 16;
     std::unordered_map<ModelDeclaration const*, ChainPlace> chain_places;
     std::unordered_map<ModelDeclaration const*, bool> flat_models;
     // The bases a model's body passes through, by model and depth.
@@ -3242,14 +3301,7 @@ void SymbolTreeNode::markValueRefused(VarAssignment& member) {
         return;
     }
     if (reporter()) {
-        reporter()->markValueReported(member.declaringLine());
-        // A copy of a trait's line: reads in the model find the trait's own.
-        ModelDeclPtr owner = member.getOwningModel();
-        if (VarAssignPtr written = owner && owner->isTrait() && member.getLhsDeclarations().empty()
-                                       ? owner->lookupDeclaration(detail::fullPathOf(member))
-                                       : nullptr) {
-            reporter()->markValueReported(written.get());
-        }
+        markReported(*reporter(), member);
     }
     if (node && node != this && !node->max_path) {
         node->value_refused = true;

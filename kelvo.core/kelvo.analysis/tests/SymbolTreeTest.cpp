@@ -359,6 +359,29 @@ ChainCase levelsAddingLines(std::size_t levels) {
              {"c.x1", down("c", 1) + ".x1"}}};
 }
 
+// A chain of `levels` traits, the first declaring `v` as `base` says and
+// each other level writing `line(i)`, taken by the model L of `taker` and
+// held by R's `holders`: long enough that every holder takes the taking's
+// lines gathered once, with the lines refused in them.
+template <typename Line>
+std::string traitChain(std::size_t levels, Line line, const std::string& base = "  v is Real: 0\n",
+                       const std::string& taker = "L:\n  with T8\n",
+                       const std::string& holders = "R:\n  a is L\n  b is L\n") {
+    std::string text = "trait T0:\n" + base;
+    for (std::size_t i = 1; i < levels; ++i) {
+        text += "trait T" + std::to_string(i) + " is T" + std::to_string(i - 1) + ":\n" + line(i);
+    }
+    return text + taker + holders;
+}
+
+std::string declaredAgain(std::size_t i) { return "  v is Int: " + std::to_string(i) + "\n"; }
+
+std::string addingOwn(std::size_t i) { return "  u" + std::to_string(i) + " is Real: " + std::to_string(i) + "\n"; }
+
+const std::vector<ErrorAt> kDeclaredAgainAtEveryTrait = {{20006, 4, 3},  {20006, 6, 3},  {20006, 8, 3},
+                                                         {20006, 10, 3}, {20006, 12, 3}, {20006, 14, 3},
+                                                         {20006, 16, 3}, {20006, 18, 3}};
+
 const std::vector<ChainCase> kChainCases = {
     {"ValuesFromEveryLevel",
      std::string(kChain) + "R:\n  a is C2\n  b is C2\n  c is C0\n  c.w: 5\n",
@@ -573,6 +596,48 @@ const std::vector<ChainCase> kChainCases = {
       {30003, 15, 3}},
      {{"a.p", "-"}, {"a.q", "-"}, {"a.u", "-"}, {"b.p", "-"}, {"b.p.w", "R.b.p.w"}, {"c.u", "-"}}},
     levelsAddingLines(40),
+    // A trait's line declaring again the member a trait below it declares
+    // is refused: every holder of the taker sees the bottom line's value,
+    // a holder's own line overrides it, and a refused line gives a member
+    // no valid line gives a value its reported lack of one.
+    {"TraitChainDeclaredAgainAtEveryLevel",
+     traitChain(9, declaredAgain, "  v is Real: 0\n", "L:\n  with T8\n",
+                "R:\n  a is L\n  b is L\n  c is L\n  c.v: 5\n"),
+     kDeclaredAgainAtEveryTrait,
+     {{"a.v", "R.a.L.v"}, {"b.v", "R.b.L.v"}, {"c.v", "R.c.v"}}},
+    {"TraitChainDeclaredAgainWithoutAValue",
+     traitChain(
+         9, [](std::size_t) { return std::string("  v is Real\n"); }, "  v is Real\n"),
+     [] {
+         auto errors = kDeclaredAgainAtEveryTrait;
+         errors.insert(errors.end(), {{30003, 22, 3}, {30003, 23, 3}});
+         return errors;
+     }(),
+     {{"a.v", "-"}, {"b.v", "-"}}},
+    {"TraitChainDeclaredAgainWithTheOnlyValue",
+     traitChain(
+         9, [](std::size_t i) { return i == 1 ? std::string("  v is Real: 1\n") : addingOwn(i); }, "  v is Real\n"),
+     {{20006, 4, 3}},
+     {{"a.v", "-"}, {"b.v", "-"}, {"a.u2", "R.a.L.u2"}, {"b.u8", "R.b.L.u8"}}},
+    {"TraitChainDeclaredAgainBelowTheValue",
+     traitChain(
+         9, [](std::size_t i) { return i == 1   ? declaredAgain(i)
+                                       : i == 8 ? std::string("  v: 8\n")
+                                                : addingOwn(i); }),
+     {{20006, 4, 3}},
+     {{"a.v", "R.a.L.v"}, {"b.v", "R.b.L.v"}, {"b.u7", "R.b.L.u7"}}},
+    {"TraitChainDeclaredAgainTakenByABase",
+     traitChain(9, declaredAgain, "  v is Real: 0\n", "L0:\n  with T8\nL is L0:\n  w is Real: v\n"),
+     kDeclaredAgainAtEveryTrait,
+     {{"a.v", "R.a.L.L0.v"}, {"a.w", "R.a.L.w"}, {"b.v", "R.b.L.L0.v"}, {"b.w", "R.b.L.w"}}},
+    // A read of the member in the taker finds the trait's own line, whose
+    // lack of a value the refused lines reported.
+    {"TraitChainDeclaredAgainReadByTheTaker",
+     traitChain(
+         9, [](std::size_t) { return std::string("  v is Real: 1\n"); }, "  v is Real\n",
+         "L:\n  with T8\n  w is Real: v\n"),
+     kDeclaredAgainAtEveryTrait,
+     {{"a.v", "-"}, {"a.w", "R.a.L.w"}, {"b.v", "-"}, {"b.w", "R.b.L.w"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ChainHolders, testing::ValuesIn(kChainCases),

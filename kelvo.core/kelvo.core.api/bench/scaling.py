@@ -950,6 +950,56 @@ def chain_holders_per_level_redeclared(n, _):
     return Case("M", text=text)
 
 
+def trait_chain_holders(n, _, line, taker="L:\n    with T%(top)d\n", held="L", base="    x is Int: 1\n", head=""):
+    # A chain of n traits, each level writing `line` over the member the
+    # bottom one declares, taken by `taker` and held n times as `held`:
+    # every holder takes the lines of the taking gathered once, the refused
+    # ones with them, instead of walking every trait of the chain.
+    text = head + "trait T0:\n" + base
+    text += "".join("trait T%d is T%d:\n%s" % (i, i - 1, line(i)) for i in range(1, n))
+    text += taker % {"top": n - 1}
+    text += "Main:\n" + "".join("    h%d is %s\n" % (j, held) for j in range(n))
+    return Case("Main", text=text)
+
+
+def trait_chain_holders_redeclared(n, scratch):
+    # Every level declares the member again, of its own type (refused).
+    return trait_chain_holders(n, scratch, lambda i: "    x is Real: %d.5\n" % i)
+
+
+def trait_chain_holders_redeclared_same(n, scratch):
+    # The same, of the member's own type and with a value (refused as well).
+    return trait_chain_holders(n, scratch, lambda i: "    x is Int: %d\n" % i)
+
+
+def trait_chain_holders_redeclared_bare(n, scratch):
+    # The same, without a value.
+    return trait_chain_holders(n, scratch, lambda i: "    x is Int\n")
+
+
+def trait_chain_holders_narrowed(n, scratch):
+    # Every level narrows the member to the next model of a chain: each
+    # holder's member holds n values, the output is the square of n.
+    head = "P0:\n    q is Int: 0\n" + "".join("P%d is P%d:\n    q%d is Int: %d\n" % (i, i - 1, i, i) for i in range(1, n))
+    return trait_chain_holders(n, scratch, lambda i: "    x becomes P%d\n" % i, base="    x is P0\n", head=head)
+
+
+def trait_chain_holders_based(n, scratch):
+    # The chain is taken by the base of the holders' model.
+    return trait_chain_holders(n, scratch, lambda i: "    x is Real: %d.5\n" % i,
+                               taker="L0:\n    with T%(top)d\nL is L0:\n    y is Int: 2\n")
+
+
+def trait_chain_per_level_takers(n, _):
+    # Every trait of the chain taken by a model of its own, each held once:
+    # each taking's lines are as many as its trait's depth.
+    text = "trait T0:\n    x is Int: 1\n" + "".join("trait T%d is T%d:\n    x is Real: %d.5\n" % (i, i - 1, i)
+                                                      for i in range(1, n))
+    text += "".join("L%d:\n    with T%d\n" % (j, j) for j in range(n))
+    text += "Main:\n" + "".join("    h%d is L%d\n" % (j, j) for j in range(n))
+    return Case("Main", text=text)
+
+
 def chain_levels_adding(n, _, level, holder):
     # An extends chain n deep whose every level adds a line of its own
     # (`level`), held once by `holder`, which writes into it or carries an
@@ -1409,6 +1459,12 @@ DIMENSIONS = [
     ("chain-holders-redeclared", chain_holders_redeclared, "analysis"),
     ("chain-holders-redeclared-bare", chain_holders_redeclared_bare, "analysis"),
     ("chain-holders-per-level-redeclared", chain_holders_per_level_redeclared, "analysis"),
+    ("trait-chain-holders-redeclared", trait_chain_holders_redeclared, "analysis"),
+    ("trait-chain-holders-redeclared-same", trait_chain_holders_redeclared_same, "analysis"),
+    ("trait-chain-holders-redeclared-bare", trait_chain_holders_redeclared_bare, "analysis"),
+    ("trait-chain-holders-narrowed", trait_chain_holders_narrowed, "analysis"),
+    ("trait-chain-holders-based", trait_chain_holders_based, "analysis"),
+    ("trait-chain-per-level-takers", trait_chain_per_level_takers, "analysis"),
     ("chain-annotation-levels-annotated-holder", chain_annotation_levels_annotated_holder, "analysis"),
     ("chain-annotation-levels-written-holder", chain_annotation_levels_written_holder, "analysis"),
     ("chain-member-levels-written-holder", chain_member_levels_written_holder, "analysis"),
