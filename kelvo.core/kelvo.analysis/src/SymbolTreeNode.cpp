@@ -1604,7 +1604,7 @@ private:
         // base or one, and need no entry in the memos.
         ModelDeclPtr base = model.getExtends();
         if ((!base || !base->getExtends() || chainPlaceOf(model).depth < shortest_gathered_chain) &&
-            !takesLongTraitChains(model)) {
+            !takesLongTraitChains(model, base.get())) {
             return nullptr;
         }
         ChainLines const* chain = memoChain(model);
@@ -1614,43 +1614,36 @@ private:
         return chain;
     }
 
-    // Whether a model with no base or one takes on trait implementations
-    // enough, with those they extend, that its holders gather their lines
-    // rather than walk them: a trait extending a long chain of traits would
-    // cost every holder a walk of the chain. Counted no further than that.
-    // Only where the `with` lines come in the order their traits are
-    // declared: the walk grows the traits' branches in that order.
-    bool takesLongTraitChains(ModelDeclaration& model) {
-        std::size_t bodies = 0;
-        std::size_t looked = 0;
-        bool long_chains = false;
-        for (ModelDeclaration* at = &model; at && !long_chains && looked < longest_trait_count;
-             at = at->getExtends().get()) {
-            for (auto const& trait : at->getTraits()) {
-                for (TraitImpl* impl = trait.get(); impl && impl->isValid() && !long_chains;
-                     impl = impl->getExtends().get()) {
-                    long_chains = ++bodies >= shortest_trait_run_gathered;
-                }
-                if (long_chains || ++looked >= longest_trait_count) {
-                    break;
-                }
-            }
-            if (at != &model) {
-                break;  // the model and its base: a deeper chain is gathered anyway
-            }
-        }
-        if (!long_chains) {
+    // Whether a model with no base or one takes on a trait implementation
+    // extending others, with those they extend as many, that its holders
+    // gather their lines rather than walk them: a trait at the end of a long
+    // chain of traits would cost every holder a walk of the chain. Counted
+    // no further than that. The model and its base take one trait each at
+    // most: the walk grows the branches of several in the order their
+    // traits are declared, which a gathered chain does not follow. Most
+    // models take no trait: asked of every holder, that is answered first.
+    static bool takesLongTraitChains(ModelDeclaration& model, ModelDeclaration* base) {
+        auto& traits = model.getTraits();
+        if (traits.empty() && (!base || base->getTraits().empty())) {
             return false;
         }
-        for (ModelDeclaration* at = &model; at; at = at->getExtends().get()) {
-            if (declarationOrder(*at)) {
-                return false;
-            }
-            if (at != &model) {
+        std::size_t bodies = 0;
+        for (ModelDeclaration* at : {&model, base}) {
+            if (!at) {
                 break;
             }
+            auto& taken = at->getTraits();
+            if (taken.size() > 1) {
+                return false;
+            }
+            for (TraitImpl* impl = taken.empty() ? nullptr : taken.front().get(); impl && impl->isValid();
+                 impl = impl->getExtends().get()) {
+                if (++bodies >= shortest_trait_run_gathered) {
+                    return (at == base || !base || base->getTraits().size() <= 1);
+                }
+            }
         }
-        return true;
+        return false;
     }
 
     // The gathered chain of a base that a walk of the bodies above reached
@@ -3039,9 +3032,8 @@ private:
     static constexpr std::size_t shortest_run_gathered = 4;
     // A model taking on at least this many trait implementations (those
     // taken and those they extend) has its lines gathered whatever its
-    // bases; only its first `longest_trait_count` traits are counted.
+    // bases.
     static constexpr std::size_t shortest_trait_run_gathered = 8;
-    static constexpr std::size_t longest_trait_count = 16;
     std::unordered_map<ModelDeclaration const*, ChainPlace> chain_places;
     std::unordered_map<ModelDeclaration const*, bool> flat_models;
     // The bases a model's body passes through, by model and depth.
