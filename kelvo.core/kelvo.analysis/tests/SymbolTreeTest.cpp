@@ -630,6 +630,17 @@ const std::vector<ChainCase> kChainCases = {
      traitChain(9, declaredAgain, "  v is Real: 0\n", "L0:\n  with T8\nL is L0:\n  w is Real: v\n"),
      kDeclaredAgainAtEveryTrait,
      {{"a.v", "R.a.L.L0.v"}, {"a.w", "R.a.L.w"}, {"b.v", "R.b.L.L0.v"}, {"b.w", "R.b.L.w"}}},
+    // Beside a trait taken first and declaring the member too: the walk
+    // grows the traits' branches in the order they are declared.
+    {"TraitChainDeclaredAgainBesideAnotherTrait",
+     traitChain(9, declaredAgain, "  v is Real: 0\n",
+                "trait A:\n  a is Real: 1\n  v is Int: 3\nL:\n  with A\n  with T8\n"),
+     [] {
+         auto errors = kDeclaredAgainAtEveryTrait;
+         errors.push_back({20006, 2, 3});
+         return errors;
+     }(),
+     {{"a.a", "R.a.L.a"}, {"a.v", "R.a.L.v"}, {"b.a", "R.b.L.a"}, {"b.v", "R.b.L.v"}}},
     // A read of the member in the taker finds the trait's own line, whose
     // lack of a value the refused lines reported.
     {"TraitChainDeclaredAgainReadByTheTaker",
