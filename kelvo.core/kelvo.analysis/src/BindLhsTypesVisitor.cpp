@@ -1016,10 +1016,28 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
                     j = next - 1;
                     continue;
                 }
+            } else if (found) {
+                // A refused line met gives way only to a kept one: the
+                // places known to hold none are passed by.
+                const std::size_t special = next_met < met_after.size() ? met_after[next_met] : searched;
+                const std::size_t next = std::min(uniform->nextMaybeKept(j), special);
+                if (next >= searched) {
+                    break;
+                }
+                if (next != j) {
+                    j = next - 1;
+                    continue;
+                }
             }
         }
+        const bool special_place = uniform && next_met < met_after.size() && met_after[next_met] == j;
         if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
             VarAssignPtr in_trait = impl->asSeenHere(trait_model->lookupDeclarationFromSegments(full, first, last));
+            if (uniform && !special_place && (!in_trait || !in_trait->isValid())) {
+                // A refused line stays refused while the model's lines are
+                // bound: no later search needs to meet it again.
+                uniform->passBy(j);
+            }
             // A trait records its own `becomes` line under the path it
             // narrows: the copy of that line names what lies below it.
             // A one-segment copy narrows the taking model's own member.
@@ -1231,6 +1249,12 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
         if (kept.uniform && kept.types.size() > 1) {
             treeOfTypes(kept);
         }
+        if (kept.uniform) {
+            kept.maybe_kept.resize(kept.lines.size() + 1);
+            for (std::size_t place = 0; place < kept.maybe_kept.size(); ++place) {
+                kept.maybe_kept[place] = place;
+            }
+        }
         if (!kept.in_tree && kept.types.size() > types_kept) {
             kept.uniform = false;
         }
@@ -1260,6 +1284,26 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
         }
     }
     return kept.uniform ? &kept : nullptr;
+}
+
+std::size_t BindLhsTypesVisitor::UniformTraitLines::nextMaybeKept(std::size_t place) const {
+    std::size_t next = place;
+    while (next < maybe_kept.size() && maybe_kept[next] != next) {
+        next = maybe_kept[next];
+    }
+    // The places passed by lead straight there the next time.
+    while (place < maybe_kept.size() && place != next) {
+        const std::size_t after = maybe_kept[place];
+        maybe_kept[place] = next;
+        place = after;
+    }
+    return next;
+}
+
+void BindLhsTypesVisitor::UniformTraitLines::passBy(std::size_t place) const {
+    if (place + 1 < maybe_kept.size() && maybe_kept[place] == place) {
+        maybe_kept[place] = place + 1;
+    }
 }
 
 void BindLhsTypesVisitor::treeOfTypes(UniformTraitLines& kept) {

@@ -283,6 +283,11 @@ private:
         std::vector<std::size_t> tree_last;
         detail::PlaceTree by_first;
         detail::PlaceTree by_last;
+        // By place, the next place that may hold a line kept (one not
+        // refused): places met holding none are passed by, each once.
+        mutable std::vector<std::size_t> maybe_kept;
+        std::size_t nextMaybeKept(std::size_t place) const;
+        void passBy(std::size_t place) const;
         std::map<std::tuple<ModelDeclaration const*, line_t, col_t>, std::vector<std::size_t>> by_position;
         std::unordered_map<TraitImpl const*, std::vector<std::size_t>> by_impl;
     };
