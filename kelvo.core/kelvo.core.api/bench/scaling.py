@@ -342,6 +342,19 @@ def traits_narrowing_one_member_to_a_long_chain_read(n, _):
     return Case("M", text=text)
 
 
+def traits_narrowing_a_holders_path_to_a_long_chain(n, _):
+    # As above through a member the model holds: every line but those of
+    # the narrowest type is refused, and a search that met a refused line
+    # passes by the lines refused before, each once.
+    order = list(range(n))
+    random.Random(n).shuffle(order)
+    text = "T0:\n    z0 is Int: 0\n" + "".join("T%d is T%d:\n    z%d is Int: %d\n" % (i, i - 1, i, i)
+                                                for i in range(1, n))
+    text += "".join("trait U%d:\n    h.a becomes T%d\n" % (i, order[i]) for i in range(n))
+    text += "E:\n    a is T0\nM:\n    h is E\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
 def traits_narrowing_paths_mixed(n, _):
     # n traits narrowing a member, a held member's and a deeper held path to
     # a few types, beside members of types not found and lines reading the
@@ -1355,6 +1368,7 @@ DIMENSIONS = [
     ("traits-narrowing-a-holders-path-to-many-types", traits_narrowing_a_holders_path_to_many_types, "analysis"),
     ("traits-narrowing-a-holders-path-to-types-apart", traits_narrowing_a_holders_path_to_types_apart, "analysis"),
     ("traits-narrowing-one-member-to-a-long-chain-read", traits_narrowing_one_member_to_a_long_chain_read, "analysis"),
+    ("traits-narrowing-a-holders-path-to-a-long-chain", traits_narrowing_a_holders_path_to_a_long_chain, "analysis"),
     ("traits-narrowing-paths-mixed", traits_narrowing_paths_mixed, "analysis"),
     ("trait-chain-takers", trait_chain_takers, "analysis"),
     ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),
