@@ -313,6 +313,70 @@ ModelDeclPtr asModel(TypePtr const& type) {
 
 std::string typeName(TypePtr const& type) { return type ? type->toString() : std::string("no type"); }
 
+using detail::PlaceTree;
+
+// A tree over `numbers`, one by place: each node holds the sorted numbers of
+// the places below it.
+PlaceTree placeTreeOf(std::vector<std::size_t> const& numbers) {
+    PlaceTree tree;
+    tree.size = 1;
+    while (tree.size < numbers.size()) {
+        tree.size *= 2;
+    }
+    tree.sorted.assign(2 * tree.size, {});
+    for (std::size_t place = 0; place < numbers.size(); ++place) {
+        tree.sorted[tree.size + place].push_back(numbers[place]);
+    }
+    for (std::size_t node = tree.size - 1; node > 0; --node) {
+        std::vector<std::size_t> const& left = tree.sorted[2 * node];
+        std::vector<std::size_t> const& right = tree.sorted[2 * node + 1];
+        tree.sorted[node].resize(left.size() + right.size());
+        std::merge(left.begin(), left.end(), right.begin(), right.end(), tree.sorted[node].begin());
+    }
+    return tree;
+}
+
+// The first place in [from, to) whose number lies in [low, high], else `to`.
+// A node is entered only where its numbers hold one in range: a few nodes
+// per level of the tree are met.
+std::size_t firstPlaceIn(PlaceTree const& tree, std::size_t from, std::size_t to, std::size_t low, std::size_t high) {
+    if (from >= to || low > high || tree.size == 0) {
+        return to;
+    }
+    // The place itself, as often as not where each line goes further than
+    // the one before it.
+    const std::size_t own = tree.sorted[tree.size + from].front();
+    if (own >= low && own <= high) {
+        return from;
+    }
+    auto holds = [&](std::size_t node) {
+        std::vector<std::size_t> const& numbers = tree.sorted[node];
+        auto at = std::lower_bound(numbers.begin(), numbers.end(), low);
+        return at != numbers.end() && *at <= high;
+    };
+    // Nodes still to search, the leftmost on top, each with its range.
+    struct Pending {
+        std::size_t node;
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<Pending> pending{{1, 0, tree.size}};
+    while (!pending.empty()) {
+        Pending at = pending.back();
+        pending.pop_back();
+        if (at.end <= from || at.begin >= to || !holds(at.node)) {
+            continue;
+        }
+        if (at.end - at.begin == 1) {
+            return at.begin;
+        }
+        const std::size_t middle = at.begin + (at.end - at.begin) / 2;
+        pending.push_back({2 * at.node + 1, middle, at.end});
+        pending.push_back({2 * at.node, at.begin, middle});
+    }
+    return to;
+}
+
 // The names of `path[first..last]` joined with ".".
 std::string joinRange(TokenVector const& path, std::size_t first, std::size_t last) {
     std::string name;
@@ -853,8 +917,29 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         };
         // A line of a group's own type meets only the groups that could
         // take its place, as the loop below would tell them.
-        const std::size_t group = static_cast<std::size_t>(
-            std::find(uniform->types.begin(), uniform->types.end(), type) - uniform->types.begin());
+        auto known = uniform->group_of.find(type.get());
+        const std::size_t group = known == uniform->group_of.end() ? uniform->types.size() : known->second;
+        if (group < uniform->types.size() && uniform->in_tree) {
+            // Narrower types are the group's descendants, numbered after it
+            // up to its last; types apart end before it or start after that.
+            const std::size_t low = uniform->tree_first[group];
+            const std::size_t high = uniform->tree_last[group];
+            next = firstPlaceIn(uniform->by_first, j, next, low + 1, high);
+            if (widest) {
+                std::size_t apart = firstPlaceIn(uniform->by_last, j, next, 1, low - 1);
+                apart = firstPlaceIn(uniform->by_first, j, apart, high + 1, static_cast<std::size_t>(-1));
+                if (apart < next) {
+                    detail::SegmentList const& other_at = uniform->lines[apart]->compactSegments();
+                    if (at.empty() || other_at.empty() ||
+                        std::make_tuple(uniform->lines[apart]->getSourceIdOrDefault(), other_at.front().line,
+                                        other_at.front().column) <
+                            std::make_tuple(line->getSourceIdOrDefault(), at.front().line, at.front().column)) {
+                        next = apart;
+                    }
+                }
+            }
+            return next;
+        }
         if (group < uniform->narrower.size()) {
             for (std::size_t g : uniform->narrower[group]) {
                 auto place = firstFrom(g);
@@ -931,10 +1016,28 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
                     j = next - 1;
                     continue;
                 }
+            } else if (found) {
+                // A refused line met gives way only to a kept one: the
+                // places known to hold none are passed by.
+                const std::size_t special = next_met < met_after.size() ? met_after[next_met] : searched;
+                const std::size_t next = std::min(uniform->nextMaybeKept(j), special);
+                if (next >= searched) {
+                    break;
+                }
+                if (next != j) {
+                    j = next - 1;
+                    continue;
+                }
             }
         }
+        const bool special_place = uniform && next_met < met_after.size() && met_after[next_met] == j;
         if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
             VarAssignPtr in_trait = impl->asSeenHere(trait_model->lookupDeclarationFromSegments(full, first, last));
+            if (uniform && !special_place && (!in_trait || !in_trait->isValid())) {
+                // A refused line stays refused while the model's lines are
+                // bound: no later search needs to meet it again.
+                uniform->passBy(j);
+            }
             // A trait records its own `becomes` line under the path it
             // narrows: the copy of that line names what lies below it.
             // A one-segment copy narrows the taking model's own member.
@@ -1087,8 +1190,9 @@ std::vector<std::size_t> const* BindLhsTypesVisitor::traitsWritingName(ModelDecl
 BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitLines(
     ModelDeclaration& model, TokenVector const& full, std::size_t first, std::size_t last,
     std::vector<std::size_t> const& writing) {
-    // Beyond this many types the lines are met one by one, as before: a
-    // line met is checked against each type that could take its place.
+    // Beyond this many types, unless they make a tree of chains of bases,
+    // the lines are met one by one: a line met is checked against each
+    // type that could take its place.
     constexpr std::size_t types_kept = 64;
     if (retyped_refusal) {
         return nullptr;
@@ -1122,8 +1226,8 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
                 // a circle) take each other's place no more than one model
                 // does its own, and the groups are not searched for each of
                 // many types. Another type is searched for among the groups.
-                std::size_t g = static_cast<std::size_t>(std::find(kept.types.begin(), kept.types.end(), type) -
-                                                         kept.types.begin());
+                auto known = kept.group_of.find(type.get());
+                std::size_t g = known == kept.group_of.end() ? kept.types.size() : known->second;
                 if (g == kept.types.size() && !type->isModelDeclaration()) {
                     g = 0;
                     while (g < kept.types.size() &&
@@ -1132,10 +1236,7 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
                     }
                 }
                 if (g == kept.types.size()) {
-                    if (g == types_kept) {
-                        kept.uniform = false;
-                        break;
-                    }
+                    kept.group_of.emplace(type.get(), g);
                     kept.types.push_back(type);
                     kept.places.emplace_back();
                 }
@@ -1145,14 +1246,23 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
             }
             kept.lines.push_back(std::move(line));
         }
-        if (!kept.uniform || kept.types.empty()) {
+        if (kept.uniform && kept.types.size() > 1) {
+            treeOfTypes(kept);
+        }
+        if (kept.uniform) {
+            kept.maybe_kept.resize(kept.lines.size() + 1);
+            for (std::size_t place = 0; place < kept.maybe_kept.size(); ++place) {
+                kept.maybe_kept[place] = place;
+            }
+        }
+        if (!kept.in_tree && kept.types.size() > types_kept) {
             kept.uniform = false;
-            kept.types.clear();
-            kept.places.clear();
-            kept.lines.clear();
-            kept.by_position.clear();
-            kept.by_impl.clear();
-        } else if (kept.types.size() > 1) {
+        }
+        if (!kept.uniform || kept.types.empty()) {
+            kept = UniformTraitLines{};
+            kept.trait_count = traits.size();
+            kept.uniform = false;
+        } else if (kept.types.size() > 1 && !kept.in_tree) {
             // Which types could take the place of which, told once (the
             // lines of one type are met in place).
             const std::size_t groups = kept.types.size();
@@ -1174,6 +1284,111 @@ BindLhsTypesVisitor::UniformTraitLines const* BindLhsTypesVisitor::uniformTraitL
         }
     }
     return kept.uniform ? &kept : nullptr;
+}
+
+std::size_t BindLhsTypesVisitor::UniformTraitLines::nextMaybeKept(std::size_t place) const {
+    std::size_t next = place;
+    while (next < maybe_kept.size() && maybe_kept[next] != next) {
+        next = maybe_kept[next];
+    }
+    // The places passed by lead straight there the next time.
+    while (place < maybe_kept.size() && place != next) {
+        const std::size_t after = maybe_kept[place];
+        maybe_kept[place] = next;
+        place = after;
+    }
+    return next;
+}
+
+void BindLhsTypesVisitor::UniformTraitLines::passBy(std::size_t place) const {
+    if (place + 1 < maybe_kept.size() && maybe_kept[place] == place) {
+        maybe_kept[place] = place + 1;
+    }
+}
+
+void BindLhsTypesVisitor::treeOfTypes(UniformTraitLines& kept) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    const std::size_t groups = kept.types.size();
+    // The nearest group at or above each model met up the chains of bases,
+    // each model walked once: a group's parent is the nearest above it.
+    std::unordered_map<ModelDeclaration const*, std::size_t> at_or_above;
+    for (std::size_t g = 0; g < groups; ++g) {
+        ModelDeclPtr model = asModel(kept.types[g]);
+        if (!model || !model->getTraits().empty()) {
+            return;
+        }
+        at_or_above.emplace(model.get(), g);
+    }
+    std::vector<std::size_t> parent(groups, none);
+    std::vector<ModelDeclaration const*> walked;
+    std::unordered_set<ModelDeclaration const*> on_walk;
+    for (std::size_t g = 0; g < groups; ++g) {
+        ModelDeclPtr model = asModel(kept.types[g]);
+        walked.clear();
+        on_walk.clear();
+        on_walk.insert(model.get());
+        std::size_t found = none;
+        for (ModelDeclaration* up = model->getExtends().get(); up; up = up->getExtends().get()) {
+            auto known = at_or_above.find(up);
+            if (known != at_or_above.end()) {
+                found = known->second;
+                break;
+            }
+            // A model taking a trait on is that trait's too, and a circle
+            // of bases makes no tree.
+            if (!up->getTraits().empty() || !on_walk.insert(up).second) {
+                return;
+            }
+            walked.push_back(up);
+        }
+        for (ModelDeclaration const* up : walked) {
+            at_or_above.emplace(up, found);
+        }
+        parent[g] = found;
+    }
+    std::vector<std::vector<std::size_t>> children(groups);
+    std::vector<std::size_t> roots;
+    for (std::size_t g = 0; g < groups; ++g) {
+        (parent[g] == none ? roots : children[parent[g]]).push_back(g);
+    }
+    // Numbered from 1, each group before its descendants, walked without
+    // recursion: a chain of types may be long.
+    std::vector<std::size_t> first(groups, 0);
+    std::vector<std::size_t> last(groups, 0);
+    std::size_t number = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> walk;
+    for (std::size_t root : roots) {
+        first[root] = ++number;
+        walk.emplace_back(root, 0);
+        while (!walk.empty()) {
+            std::pair<std::size_t, std::size_t>& top = walk.back();
+            if (top.second < children[top.first].size()) {
+                const std::size_t child = children[top.first][top.second++];
+                first[child] = ++number;
+                walk.emplace_back(child, 0);
+            } else {
+                last[top.first] = number;
+                walk.pop_back();
+            }
+        }
+    }
+    // Groups above one another in a circle are reached from no root.
+    if (number != groups) {
+        return;
+    }
+    std::vector<std::size_t> first_by_place(kept.lines.size(), 0);
+    std::vector<std::size_t> last_by_place(kept.lines.size(), 0);
+    for (std::size_t g = 0; g < groups; ++g) {
+        for (std::size_t place : kept.places[g]) {
+            first_by_place[place] = first[g];
+            last_by_place[place] = last[g];
+        }
+    }
+    kept.tree_first = std::move(first);
+    kept.tree_last = std::move(last);
+    kept.by_first = placeTreeOf(first_by_place);
+    kept.by_last = placeTreeOf(last_by_place);
+    kept.in_tree = true;
 }
 
 std::vector<std::size_t> const& BindLhsTypesVisitor::declarationOrder(ModelDeclaration& model) {

@@ -40,6 +40,7 @@ import argparse
 import json
 import math
 import os
+import random
 import resource
 import subprocess
 import sys
@@ -309,6 +310,48 @@ def traits_narrowing_a_holders_path_to_many_types(n, _):
                                                 for i in range(1, types + 1))
     text += "".join("trait U%d:\n    h.x becomes T%d\n" % (i, 1 + (7 * i) % types) for i in range(n))
     text += "E:\n    x is T0\nB:\n    h is E\nM is B:\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_a_holders_path_to_types_apart(n, _):
+    # n traits narrowing one path through a held member to 66 types none of
+    # which is another's: past a few dozen types, a line met is still checked
+    # only against the lines that could take its place, not each type's.
+    types = 66
+    text = "T0:\n    z0 is Int: 0\n" + "".join("T%d is T0:\n    z%d is Int: %d\n" % (i, i, i)
+                                                for i in range(1, types + 1))
+    text += "".join("trait U%d:\n    h.x becomes T%d\n" % (i, 1 + i % types) for i in range(n))
+    text += "E:\n    x is T0\nM:\n    h is E\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_one_member_to_a_long_chain_read(n, _):
+    # n traits narrowing one member to the n types of a chain, in a mixed
+    # order, and n lines reading it: as many types as lines, each line's
+    # search finds the narrower lines by the types' places in their chain.
+    # (In the order of the chain every line goes further than the one
+    # before: each line's search still meets them all, as in
+    # traits-narrowing-one-path-in-steps.)
+    order = list(range(n))
+    random.Random(n).shuffle(order)
+    text = "T0:\n    z0 is Int: 0\n" + "".join("T%d is T%d:\n    z%d is Int: %d\n" % (i, i - 1, i, i)
+                                                for i in range(1, n))
+    text += "".join("trait U%d:\n    a becomes T%d\n" % (i, order[i]) for i in range(n))
+    text += "M:\n    a is T0\n" + "".join("    with U%d\n" % i for i in range(n))
+    text += "".join("    r%d is Int: a.z%d\n" % (i, i) for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_a_holders_path_to_a_long_chain(n, _):
+    # As above through a member the model holds: every line but those of
+    # the narrowest type is refused, and a search that met a refused line
+    # passes by the lines refused before, each once.
+    order = list(range(n))
+    random.Random(n).shuffle(order)
+    text = "T0:\n    z0 is Int: 0\n" + "".join("T%d is T%d:\n    z%d is Int: %d\n" % (i, i - 1, i, i)
+                                                for i in range(1, n))
+    text += "".join("trait U%d:\n    h.a becomes T%d\n" % (i, order[i]) for i in range(n))
+    text += "E:\n    a is T0\nM:\n    h is E\n" + "".join("    with U%d\n" % i for i in range(n))
     return Case("M", text=text)
 
 
@@ -1373,6 +1416,9 @@ DIMENSIONS = [
     ("traits-narrowing-one-path-read", traits_narrowing_one_path_read, "analysis"),
     ("traits-narrowing-a-holders-path-read", traits_narrowing_a_holders_path_read, "analysis"),
     ("traits-narrowing-a-holders-path-to-many-types", traits_narrowing_a_holders_path_to_many_types, "analysis"),
+    ("traits-narrowing-a-holders-path-to-types-apart", traits_narrowing_a_holders_path_to_types_apart, "analysis"),
+    ("traits-narrowing-one-member-to-a-long-chain-read", traits_narrowing_one_member_to_a_long_chain_read, "analysis"),
+    ("traits-narrowing-a-holders-path-to-a-long-chain", traits_narrowing_a_holders_path_to_a_long_chain, "analysis"),
     ("traits-narrowing-paths-mixed", traits_narrowing_paths_mixed, "analysis"),
     ("trait-chain-takers", trait_chain_takers, "analysis"),
     ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),

@@ -2752,6 +2752,80 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
     }
 }
 
+// Many traits narrowing one path to more types than a few dozen stand
+// together as to a few: of types apart the line first in the text stands,
+// of a chain of types the narrowest, and every other line is refused at its
+// place against it, whatever the order of the `with` lines.
+TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
+    const std::size_t type_count = 70;
+    const std::size_t trait_count = 2 * type_count;
+    struct Case {
+        const char* name;
+        std::string types;
+        // The type each trait narrows `h.x` to, trait Ti writing its line
+        // on the line after its header.
+        std::vector<std::string> narrowed_to;
+        // The type that stands and the member of it read.
+        std::string standing;
+        std::pair<std::string, std::string> value;
+    };
+    std::string apart = "L0:\n    z is Int: 0\n";
+    std::string chain = "L0:\n    z is Int: 0\nN1 is L0:\n    n1 is Int: 1\n";
+    for (std::size_t k = 1; k <= type_count; ++k) {
+        const std::string number = std::to_string(k);
+        apart += "S" + number + " is L0:\n    s" + number + " is Int: " + number + "\n";
+        if (k > 1) {
+            chain += "N" + number + " is N" + std::to_string(k - 1) + ":\n    n" + number + " is Int: " + number + "\n";
+        }
+    }
+    std::vector<std::string> to_apart;
+    std::vector<std::string> to_chain;
+    for (std::size_t i = 0; i < trait_count; ++i) {
+        to_apart.push_back("S" + std::to_string(1 + i % type_count));
+        to_chain.push_back("N" + std::to_string(1 + (37 * i) % type_count));
+    }
+    std::vector<std::string> apart_first = to_chain;
+    apart_first[0] = "S1";
+    const Case cases[] = {
+        {"TypesApart", apart, to_apart, "S1", {"h.x.s1", "1"}},
+        {"ChainInAMixedOrder", chain, to_chain, "N70", {"h.x.n70", "70"}},
+        {"ChainAfterATypeApart", chain + "S1 is L0:\n    s1 is Int: 1\n", apart_first, "S1", {"h.x.s1", "1"}},
+    };
+    for (const Case& c : cases) {
+        const line_t first_trait_line = static_cast<line_t>(std::count(c.types.begin(), c.types.end(), '\n')) + 1;
+        std::string traits;
+        std::vector<ErrorAt> expected;
+        std::vector<std::string> texts;
+        for (std::size_t i = 0; i < trait_count; ++i) {
+            traits += "trait T" + std::to_string(i) + ":\n    h.x becomes " + c.narrowed_to[i] + "\n";
+            if (c.narrowed_to[i] != c.standing) {
+                expected.push_back({20005, first_trait_line + static_cast<line_t>(2 * i + 1), 17, "<no file>"});
+                texts.push_back("h.x becomes " + c.narrowed_to[i] + ", which is no " + c.standing);
+            }
+        }
+        std::vector<std::size_t> in_order(trait_count);
+        for (std::size_t i = 0; i < trait_count; ++i) in_order[i] = i;
+        const std::vector<std::size_t> reversed(in_order.rbegin(), in_order.rend());
+        std::vector<std::size_t> mixed(trait_count);
+        for (std::size_t i = 0; i < trait_count; ++i) mixed[i] = (53 * i) % trait_count;
+        for (const std::vector<std::size_t>* order : {&std::as_const(in_order), &reversed, &std::as_const(mixed)}) {
+            std::string text = c.types + traits + "E:\n    x is L0\nM:\n    h is E\n";
+            for (std::size_t i : *order) text += "    with T" + std::to_string(i) + "\n";
+            text += "    r is Int: h.x.z\n";
+            SCOPED_TRACE(std::string(c.name) + (order == &reversed ? " reversed" : order == &mixed ? " mixed" : ""));
+            KelvoContext context(std::vector<std::string>{});
+            auto root = loadModelFromString(text, std::string("M"), context);
+            ASSERT_EQ(errorsOf(context.getErrors()), expected);
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(parameterOf(context.getErrors()[i]), texts[i]);
+            }
+            ASSERT_TRUE(root);
+            EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, c.value.first), c.value.second);
+            EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "r"), "0");
+        }
+    }
+}
+
 // A narrowing refused for disagreeing with one below it is its one fault:
 // the member keeps the type its bases give, for every line through it
 // (before or after it, dotted or in blocks, in derived models and holders),

@@ -25,6 +25,13 @@ class AnalysisContext;
 namespace detail {
 class ChainRecords;
 class NarrowingIndex;
+// Numbers by place, in a tree whose nodes each hold the sorted numbers of
+// the places below them: the first place in a range whose number lies
+// between two bounds is found in a few steps.
+struct PlaceTree {
+    std::size_t size = 0;
+    std::vector<std::vector<std::size_t>> sorted;
+};
 }  // namespace detail
 
 // Resolves the left-hand path of every model member assignment to the chain
@@ -263,10 +270,31 @@ private:
         std::vector<std::vector<std::size_t>> narrower;
         std::vector<std::vector<std::size_t>> apart;
         std::vector<VarAssignPtr> lines;
+        // The group of each type.
+        std::unordered_map<Type const*, std::size_t> group_of;
+        // Where the types are models along chains of bases that take no
+        // trait on, so that one is another's only down its chain: the
+        // groups' numbers in a walk of the tree the chains make (a group's
+        // first number and that of its last descendant), and the places of
+        // the lines by those numbers. The lines that could take a line's
+        // place are then found in a few steps, whatever the number of types.
+        bool in_tree = false;
+        std::vector<std::size_t> tree_first;
+        std::vector<std::size_t> tree_last;
+        detail::PlaceTree by_first;
+        detail::PlaceTree by_last;
+        // By place, the next place that may hold a line kept (one not
+        // refused): places met holding none are passed by, each once.
+        mutable std::vector<std::size_t> maybe_kept;
+        std::size_t nextMaybeKept(std::size_t place) const;
+        void passBy(std::size_t place) const;
         std::map<std::tuple<ModelDeclaration const*, line_t, col_t>, std::vector<std::size_t>> by_position;
         std::unordered_map<TraitImpl const*, std::vector<std::size_t>> by_impl;
     };
     std::map<std::pair<ModelDeclaration const*, std::string>, UniformTraitLines> uniform_trait_lines;
+    // Sets in_tree, with the numbers and trees it tells of, where the
+    // types make such a tree.
+    static void treeOfTypes(UniformTraitLines& kept);
     UniformTraitLines const* uniformTraitLines(ModelDeclaration& model, TokenVector const& full, std::size_t first,
                                                std::size_t last, std::vector<std::size_t> const& writing);
     // Set once a refused copy of a trait's line has a type other than the
