@@ -4995,6 +4995,10 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
         std::vector<std::pair<const char*, const char*>> files = {};
     };
     const char* const q3_q2 = "a.b becomes Car.Q3, which is no Car.Q2";
+    const char* const l3_l1 = "a.b.c becomes Car.L3, which is no Car.L1";
+    const char* const l1_q3 = "a.b.c becomes Car.L1 but Car.Q3 gives it type Car.Ls";
+    const char* const l1_members =
+        R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","v":1,"w":2}}}})";
     const char* const q2_members =
         R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","v":1,"w":2,"u":3}}}})";
     // Lines 1 to 15: trait chains whose lines are met trait by trait in
@@ -5236,6 +5240,48 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
          {"TC2", "TD"},
          {{20005, "Car/car.kelvo", 6, 17, "h.x becomes Car.Ls, which is no Car.L1"}},
          R"({"__name":"D","h":{"__name":"D.h","x":{"__name":"D.h.x","v":1,"w":2,"u":3}}})"},
+        // A trait narrowing a holder's path and, after it, the holder itself
+        // to a type that the other trait's narrowing of the path refuses:
+        // the path's narrowings clash in the order of the text, the holder's
+        // narrowing is refused, whichever trait is bound first; dotted, in a
+        // block, with a third trait, in a holder, with the traits in another file.
+        {"HolderPathNarrowingsClashBesideAHolderNarrowingRefusedBelow",
+         "trait U0:\n    a.b.c becomes L1\ntrait U1:\n    a.b.c becomes L3\n    a.b becomes Q3\nD:\n    a is P\n{}",
+         "D",
+         {"U0", "U1"},
+         {{20005, "Car/car.kelvo", 4, 19, l3_l1}, {20005, "Car/car.kelvo", 5, 17, l1_q3}},
+         l1_members},
+        {"HolderPathNarrowingsClashBesideAHolderNarrowingRefusedBelowInABlock",
+         "trait U0:\n    a.b.c becomes L1\ntrait U1:\n    a.b:\n        c becomes L3\n    a.b becomes Q3\nD:\n    a "
+         "is P\n{}",
+         "D",
+         {"U0", "U1"},
+         {{20005, "Car/car.kelvo", 5, 19, l3_l1}, {20005, "Car/car.kelvo", 6, 17, l1_q3}},
+         l1_members},
+        {"HolderPathNarrowingsClashBesideAHolderNarrowingRefusedBelowThreeTraits",
+         "trait U0:\n    a:\n        b.c becomes L1\ntrait U1:\n    a.b.c becomes L3\n    a.b becomes Q3\ntrait "
+         "U2:\n    a.b becomes Q3\nD:\n    a is P\n{}",
+         "D",
+         {"U0", "U1", "U2"},
+         {{20005, "Car/car.kelvo", 5, 19, l3_l1},
+          {20005, "Car/car.kelvo", 6, 17, l1_q3},
+          {20005, "Car/car.kelvo", 8, 17, l1_q3}},
+         l1_members},
+        {"HolderPathNarrowingsClashBesideAHolderNarrowingRefusedBelowInAHolder",
+         "trait U0:\n    a.b.c becomes L1\ntrait U1:\n    a.b.c becomes L3\n    a.b becomes Q3\nK:\n    a is "
+         "P\n{}D:\n    k is K\n",
+         "D",
+         {"U0", "U1"},
+         {{20005, "Car/car.kelvo", 4, 19, l3_l1}, {20005, "Car/car.kelvo", 5, 17, l1_q3}},
+         R"({"__name":"D","k":{"__name":"D.k","a":{"__name":"D.k.a","b":{"__name":"D.k.a.b","c":{"__name":"D.k.a.b.c","v":1,"w":2}}}}})"},
+        {"HolderPathNarrowingsClashBesideAHolderNarrowingRefusedBelowTraitsInAnotherFile",
+         "D:\n    a is P\n{}",
+         "D",
+         {"U0", "U1"},
+         {{20005, "Car/traits.kelvo", 4, 19, l3_l1}, {20005, "Car/traits.kelvo", 5, 17, l1_q3}},
+         l1_members,
+         {{"Car/traits.kelvo",
+           "trait U0:\n    a.b.c becomes L1\ntrait U1:\n    a.b.c becomes L3\n    a.b becomes Q3\n"}}},
     };
     static const std::regex bookkeeping("\"__(uuid|type_list)\":(\"[^\"]*\"|\\[[^\\]]*\\]),?");
     for (const Case& c : cases) {

@@ -138,6 +138,8 @@ private:
     // Whether `line` is a narrowing of `path` by a trait off the chain of
     // the implementation whose copies are bound.
     bool clashesBeside(VarAssignment& line, std::string const& path);
+    // Whether `trait` is on the chain of the implementation whose copies are bound.
+    bool inCurrentTraitChain(ModelDeclaration const& trait);
     // For a trait's narrowing whose path `found`, another trait's
     // narrowing, stands for: the member the path leads to in the types of
     // its earlier segments where this line is no narrowing of it,
@@ -174,8 +176,13 @@ private:
     // lines, the full path starting at `base` of enclosing_full. With `node`,
     // the line being bound in `model`, the enclosing lines' members are read
     // as besideSiblingTraits gives them.
+    // With `past_refused_holders`, a holder's narrowing that
+    // holderNarrowingRefusedBelow tells refused is read past.
     VarAssignPtr findInEnclosingBlocks(std::size_t base, std::size_t k, VarAssignment* node = nullptr,
-                                       ModelDeclPtr const& model = nullptr);
+                                       ModelDeclPtr const& model = nullptr, bool past_refused_holders = false);
+    // Whether `holder`, a narrowing by the bound trait chain of a holder on
+    // a line's path, is refused by the other traits' lines below it.
+    bool holderNarrowingRefusedBelow(VarAssignment& holder);
     // Whether the line's segment `i` names a member declared with a type
     // that was not found, on the roads findLhsSegment searches.
     bool namesMemberOfUnknownType(ModelDeclPtr const& model, LhsPlacement const& at, std::size_t i,
