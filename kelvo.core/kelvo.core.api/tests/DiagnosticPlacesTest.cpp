@@ -5361,6 +5361,71 @@ TEST(DiagnosticPlaces, ARefusedNarrowingStandsForNothingOnEveryRoad) {
          {{20005, 18, 17, "Car/car.kelvo", "d.v becomes Car.N, which is no Car.Q3"},
           {20006, 15, 5, "Car/car.kelvo", "v"}},
          R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1,"z":2,"w":3}}})"},
+        // A trait narrowing a member and declaring it after: where the model
+        // taking it on declares the member (its own line, a base's, another
+        // trait's), the narrowing narrows it and the trait's `is` line is the
+        // one declaring it again, for each taking apart.
+        {"TraitNarrowsThenDeclaresTheTakersMember",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2\n"
+           "C2:\n    v is P\n    with T\nMain:\n    d1 is C2\n    d1.v.y: 6\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","z":2,"x":0,"y":6}}})"},
+        {"TraitNarrowsThenDeclaresTheTakersMemberReadAndWritten",
+         {{"Car/trait.kelvo", "trait T:\n    v becomes Q2\n    v is Q2\n"},
+          {"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "Main:\n    with T\n    v is P\n    v.y: 6\n    e is Real: v.z\n"}},
+         "Main",
+         {{20006, 3, 5, "Car/trait.kelvo", "v"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","z":2,"x":0,"y":6},"e":2})"},
+        {"TraitNarrowsThenDeclaresTheBasesMember",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2\n"
+           "C1:\n    v is P\nC2 is C1:\n    with T\nMain:\n    d1 is C2:\n        v.y: 6\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","x":0,"z":2,"y":6}}})"},
+        {"TraitNarrowsThenDeclaresAnotherTraitsMember",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2\n"
+           "trait S:\n    v is P\nC2:\n    with S\n    with T\nMain:\n    d1 is C2\n    d1.v.y: 6\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","x":0,"z":2,"y":6}}})"},
+        // Each taking apart: a model that does not declare the member has the
+        // narrowing narrow nothing and the `is` line declare it.
+        {"TraitNarrowsThenDeclaresOneTakerDeclaringOneNot",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2\n"
+           "C2:\n    v is P\n    with T\nC3:\n    with T\nMain:\n    d1 is C2\n    d1.v.y: 6\n    d3 is C3\n"
+           "    d3.v.y: 7\n"}},
+         "Main",
+         {{20002, 8, 5, "Car/car.kelvo", "v"}, {20006, 9, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d3":{"__name":"Main.d3","v":{"__name":"Main.d3.v","x":0,"z":2,"y":7}},"d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","z":2,"x":0,"y":6}}})"},
+        // The lines of the refused declaration's block write nothing.
+        {"TraitNarrowsThenDeclaresWithABlock",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2:\n        y: 4\nC2:\n    v is P\n    with T\nMain:\n    d1 is "
+           "C2\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}, {20002, 10, 9, "Car/car.kelvo", "y"}},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","y":1,"z":2,"x":0}}})"},
+        // Of the same type, the trait's line declares nothing new.
+        {"TraitNarrowsThenDeclaresTheTakersMemberAlike",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2\n"
+           "C2:\n    v is Q2\n    with T\nMain:\n    d1 is C2\n    d1.v.y: 6\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","x":0,"z":2,"y":6}}})"},
         {"ModelNarrowsThenDeclares",
          {{"Car/car.kelvo",
            "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nL0:\n"
