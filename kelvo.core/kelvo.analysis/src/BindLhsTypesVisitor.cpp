@@ -990,7 +990,8 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
                 if (in_trait.get() == &node ||
                     (in_trait && (isWrittenLineOf(*in_trait, node) || own_trait_line(*in_trait) ||
                                   inDerivedTrait(*in_trait, node, *impl) ||
-                                  !ownNarrowingStands(in_trait, node, model, first, last)))) {
+                                  !ownNarrowingStands(in_trait, node, model, first, last) ||
+                                  narrowsOnlyDerivedTraitsLine(in_trait, node, model, first, last)))) {
                     in_trait = nullptr;
                 }
             }
@@ -1013,6 +1014,23 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         }
     }
     return found;
+}
+
+bool BindLhsTypesVisitor::narrowsOnlyDerivedTraitsLine(VarAssignPtr const& line, VarAssignment& node,
+                                                       ModelDeclPtr const& model, std::size_t first, std::size_t last) {
+    // The model's own narrowing declares nothing: where what it narrows is
+    // declared only by a trait based on the node's trait, the node, bound
+    // before that trait's lines, has nothing there to narrow.
+    if (line->operatorType() != TokenType::Becomes || line->getOwningModel() != model || !line->isValid() ||
+        !current_impl) {
+        return false;
+    }
+    auto [known, fresh] = model_narrowing_narrows.try_emplace(line.get());
+    if (fresh) {
+        known->second = findInheritedDeclaration(*line, model, first, last);
+    }
+    VarAssignPtr const& narrowed = known->second;
+    return narrowed && narrowed->operatorType() == TokenType::Is && inDerivedTrait(*narrowed, node, *current_impl);
 }
 
 bool BindLhsTypesVisitor::ownNarrowingStands(VarAssignPtr const& line, VarAssignment& node, ModelDeclPtr const& model,

@@ -5426,6 +5426,38 @@ TEST(DiagnosticPlaces, ARefusedNarrowingStandsForNothingOnEveryRoad) {
          "Main",
          {},
          R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","x":0,"z":2,"y":6}}})"},
+        // A base trait's narrowing of a member that only the trait based on
+        // it declares narrows nothing, also where the model taking them on
+        // narrows the member itself: the derived trait's line declares it,
+        // and the model's narrowing narrows that line, before or after the
+        // `with`, in the model or a holder, across three traits, with a block,
+        // with the traits in another file.
+        {"BaseTraitsNarrowingOfADerivedTraitsMemberTakerNarrows",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\n"
+           "trait T0:\n    tm becomes M2\ntrait T2 is T0:\n    tm is M:\n        q: 5\n"
+           "L1:\n    with T2\n    tm becomes M2\nMain:\n    h is L1\n"}},
+         "Main",
+         {{20002, 6, 5, "Car/car.kelvo", "tm"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tm":{"__name":"Main.h.tm","q":5,"r":2}}})"},
+        {"BaseTraitsNarrowingOfADerivedTraitsMemberTakerNarrowsFirst",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\n"
+           "trait T0:\n    tm becomes M2\ntrait T2 is T0:\n    tm is M:\n        q: 5\n"
+           "Main:\n    tm becomes M2\n    with T2\n    e is Int: tm.r\n"}},
+         "Main",
+         {{20002, 6, 5, "Car/car.kelvo", "tm"}},
+         R"({"__name":"Main","tm":{"__name":"Main.tm","q":5,"r":2},"e":2})"},
+        {"BaseTraitsNarrowingOfADerivedTraitsMemberTakerNarrowsThreeTraits",
+         {{"Car/trait.kelvo",
+           "trait T0:\n    tm becomes M2\ntrait T1 is T0:\n    z is Int: 0\ntrait T2 is T1:\n    tm is M:\n        q: "
+           "5\n"},
+          {"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\n"
+           "L1:\n    with T2\n    tm becomes M2:\n        r: 7\nMain:\n    h is L1\n"}},
+         "Main",
+         {{20002, 2, 5, "Car/trait.kelvo", "tm"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","z":0,"tm":{"__name":"Main.h.tm","q":5,"r":7}}})"},
         {"ModelNarrowsThenDeclares",
          {{"Car/car.kelvo",
            "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nL0:\n"

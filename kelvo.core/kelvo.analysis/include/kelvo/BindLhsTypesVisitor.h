@@ -97,6 +97,10 @@ private:
         std::unordered_set<ModelDeclaration const*> models;
     };
     std::unordered_map<ModelDeclaration const*, TraitsTaken> traits_taken;
+    // Whether `line`, a narrowing of `model`'s own, narrows a member that
+    // only a trait based on the node's trait declares.
+    bool narrowsOnlyDerivedTraitsLine(VarAssignPtr const& line, VarAssignment& node, ModelDeclPtr const& model,
+                                      std::size_t first, std::size_t last);
     // Whether `line`, found for `node`, stands for it: any line but a
     // narrowing of `model`'s own refused against a line other than `node`.
     bool ownNarrowingStands(VarAssignPtr const& line, VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
@@ -223,6 +227,8 @@ private:
     // type: a chain of refused lines is walked once.
     std::unordered_map<VarAssignment const*, VarAssignPtr> kept_declarations;
     std::unordered_map<VarAssignment const*, VarAssignPtr> own_narrowing_below;
+    // What a model's own narrowing narrows, by line: found once.
+    std::unordered_map<VarAssignment const*, VarAssignPtr> model_narrowing_narrows;
     std::map<std::pair<VarAssignment const*, Type const*>, bool> agreeing_above;
     // ModelDeclaration::mostDotsInReach by model, and the same for the chain
     // of a trait alone: asked for the type of every dotted line's segments,
