@@ -534,8 +534,21 @@ std::pair<std::size_t, std::size_t> BindLhsTypesVisitor::placeFullPath(VarAssign
 }
 
 
+bool BindLhsTypesVisitor::holderNarrowingRefusedBelow(VarAssignment& holder) {
+    // A narrowing of a holder on the path by the line's own trait chain that
+    // the other traits' lines below it refuse narrows nothing: the member is
+    // met as the holder is declared, whichever trait is bound first.
+    if (!current_impl || holder.operatorType() != TokenType::Becomes) {
+        return false;
+    }
+    ModelDeclPtr narrowed_in = holder.getOwningModel();
+    ModelDeclPtr taker = current_impl->getOwningModel();
+    return taker && narrowed_in && narrowed_in->isTrait() && inCurrentTraitChain(*narrowed_in) &&
+           refusedBelowBesideTraits(holder, *current_impl, *taker);
+}
+
 VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::size_t k, VarAssignment* node,
-                                                        ModelDeclPtr const& model) {
+                                                        ModelDeclPtr const& model, bool past_refused_holders) {
     // The first block whose type records the path gives its line; a block
     // nearer the member that narrows the path further gives its own.
     VarAssignPtr found;
@@ -550,11 +563,15 @@ VarAssignPtr BindLhsTypesVisitor::findInEnclosingBlocks(std::size_t base, std::s
             if (node && model) {
                 declaration = besideSiblingTraits(*node, model, base, base + j, std::move(declaration));
             }
+            const bool states_type = ix + 1 == declarations.size() && enclosing->hasDeclaredType();
+            if (past_refused_holders && !states_type && declaration && holderNarrowingRefusedBelow(*declaration)) {
+                ++j;
+                continue;
+            }
             // The last entry of a line that states its type is read with that type.
             TypePtr type =
-                (ix + 1 == declarations.size() && enclosing->hasDeclaredType())
-                    ? (held ? unlessRetypedHeldMember(enclosing) : unlessRefusedOwnLine(enclosing))->getType()
-                    : (declaration ? declaration->getType() : nullptr);
+                states_type ? (held ? unlessRetypedHeldMember(enclosing) : unlessRefusedOwnLine(enclosing))->getType()
+                            : (declaration ? declaration->getType() : nullptr);
             if (ModelDeclPtr type_model = asModel(type)) {
                 // A narrowing refused in the block's type leaves the member
                 // the declaration above it, as a dotted line through it finds.
@@ -752,6 +769,9 @@ VarAssignPtr BindLhsTypesVisitor::declarationBesideTraits(VarAssignment& node, V
         return declared != nullptr;
     };
     for (std::size_t q = i; q-- > nearest;) {
+        if (declarations[q] && holderNarrowingRefusedBelow(*declarations[q])) {
+            continue;
+        }
         ModelDeclPtr type_model = asModel(declarations[q] ? declarations[q]->getType() : nullptr);
         VarAssignPtr in_type = type_model ? keptDeclaration(type_model->lookupDeclarationFromSegments(
                                                                 enclosing_full, at.own_first + q + 1, at.own_first + i),
@@ -762,7 +782,7 @@ VarAssignPtr BindLhsTypesVisitor::declarationBesideTraits(VarAssignment& node, V
         }
     }
     if (at.outer > 0) {
-        VarAssignPtr in_type = findInEnclosingBlocks(at.base, at.outer + i, nullptr, nullptr);
+        VarAssignPtr in_type = findInEnclosingBlocks(at.base, at.outer + i, nullptr, nullptr, true);
         if (stands(in_type)) {
             return own && !own->isAssignableTo(declared_beside_traits) ? in_type : found;
         }
@@ -1073,7 +1093,8 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
                 if (in_trait.get() == &node ||
                     (in_trait && (isWrittenLineOf(*in_trait, node) || own_trait_line(*in_trait) ||
                                   inDerivedTrait(*in_trait, node, *impl) ||
-                                  !ownNarrowingStands(in_trait, node, model, first, last)))) {
+                                  !ownNarrowingStands(in_trait, node, model, first, last) ||
+                                  narrowsOnlyDerivedTraitsLine(in_trait, node, model, first, last)))) {
                     in_trait = nullptr;
                 }
             }
@@ -1096,6 +1117,23 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
         }
     }
     return found;
+}
+
+bool BindLhsTypesVisitor::narrowsOnlyDerivedTraitsLine(VarAssignPtr const& line, VarAssignment& node,
+                                                       ModelDeclPtr const& model, std::size_t first, std::size_t last) {
+    // The model's own narrowing declares nothing: where what it narrows is
+    // declared only by a trait based on the node's trait, the node, bound
+    // before that trait's lines, has nothing there to narrow.
+    if (line->operatorType() != TokenType::Becomes || line->getOwningModel() != model || !line->isValid() ||
+        !current_impl) {
+        return false;
+    }
+    auto [known, fresh] = model_narrowing_narrows.try_emplace(line.get());
+    if (fresh) {
+        known->second = findInheritedDeclaration(*line, model, first, last);
+    }
+    VarAssignPtr const& narrowed = known->second;
+    return narrowed && narrowed->operatorType() == TokenType::Is && inDerivedTrait(*narrowed, node, *current_impl);
 }
 
 bool BindLhsTypesVisitor::ownNarrowingStands(VarAssignPtr const& line, VarAssignment& node, ModelDeclPtr const& model,
@@ -2308,10 +2346,8 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
     return false;
 }
 
-bool BindLhsTypesVisitor::clashesBeside(VarAssignment& line, std::string const& path) {
-    ModelDeclPtr trait = line.getOwningModel();
-    if (!current_impl || line.operatorType() != TokenType::Becomes || !trait || !trait->isTrait() ||
-        detail::fullPathOf(line) != path) {
+bool BindLhsTypesVisitor::inCurrentTraitChain(ModelDeclaration const& trait) {
+    if (!current_impl) {
         return false;
     }
     auto [chain, fresh] = impl_chains.try_emplace(current_impl.get());
@@ -2320,7 +2356,16 @@ bool BindLhsTypesVisitor::clashesBeside(VarAssignment& line, std::string const& 
              at = at->getExtends().get()) {
         }
     }
-    return chain->second.count(trait.get()) == 0;
+    return chain->second.count(&trait) != 0;
+}
+
+bool BindLhsTypesVisitor::clashesBeside(VarAssignment& line, std::string const& path) {
+    ModelDeclPtr trait = line.getOwningModel();
+    if (!current_impl || line.operatorType() != TokenType::Becomes || !trait || !trait->isTrait() ||
+        detail::fullPathOf(line) != path) {
+        return false;
+    }
+    return !inCurrentTraitChain(*trait);
 }
 
 bool BindLhsTypesVisitor::agreesWithOtherTraits(VarAssignment& node, ModelDeclaration& taker, std::string const& path,

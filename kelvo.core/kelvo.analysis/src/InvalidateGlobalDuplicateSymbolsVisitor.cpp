@@ -162,6 +162,9 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     // The members the traits declare, by path (the first declaration of
     // each), with the index of the taking that declares it.
     std::unordered_map<std::string, std::pair<VarAssignment*, std::size_t>> declared;
+    // Of those, the ones whose trait narrows the member on a line before:
+    // the implementation in the chain of the taking that holds the line.
+    std::unordered_map<VarAssignment const*, TraitImpl*> narrowed_before;
     for (std::size_t index = 0; index < traits.size(); ++index) {
         TraitImplPtr const& impl = traits[index];
         if (!impl || !impl->isValid()) {
@@ -199,6 +202,14 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                     }
                 }
                 auto [entry, fresh] = declared.try_emplace(path, copy.get(), index);
+                if (fresh) {
+                    if (ModelDeclPtr trait_of_line = at->getTraitModel(); trait_of_line) {
+                        VarAssignPtr line = declaredIn(*trait_of_line, path);
+                        if (line && trait_of_line->declaresAfterNarrowing(line.get())) {
+                            narrowed_before.emplace(copy.get(), at.get());
+                        }
+                    }
+                }
                 // Another trait of this model declaring the member with
                 // another type: the later taking's line declares it again.
                 if (!fresh && entry->second.second != index &&
@@ -237,6 +248,19 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
         VarAssignPtr line;
         if (auto found = declared.find(path); found != declared.end()) {
             trait_line = found->second.first;
+            // The trait narrows the member before its `is` line: the
+            // narrowing narrows this model's member, and the trait's `is`
+            // line is the one declaring it again.
+            auto narrowing = narrowed_before.find(trait_line);
+            TraitImplPtr const& taking = traits[found->second.second];
+            if (narrowing != narrowed_before.end() && taking && typesDiffer(own->getType(), trait_line->getType())) {
+                VarAssignPtr copy = trait_line->shared_from_this();
+                rejectDuplicateAssignment(copy, path, *error_reporter);
+                reportLinesOfRefusedBlock(*copy, *error_reporter);
+                refuseInTaking(*taking, *narrowing->second, path);
+                declared.erase(found);
+                continue;
+            }
         } else if (base && !own->getSegments().empty() && !chain_records->hasNewSymbol(*base, path)) {
             ModelDeclaration::FirstLineOnly first_line;
             TokenVector const& segments = own->getSegments();

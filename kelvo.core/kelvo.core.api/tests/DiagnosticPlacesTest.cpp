@@ -5069,6 +5069,10 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
         std::vector<std::pair<const char*, const char*>> files = {};
     };
     const char* const q3_q2 = "a.b becomes Car.Q3, which is no Car.Q2";
+    const char* const l3_l1 = "a.b.c becomes Car.L3, which is no Car.L1";
+    const char* const l1_q3 = "a.b.c becomes Car.L1 but Car.Q3 gives it type Car.Ls";
+    const char* const l1_members =
+        R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","v":1,"w":2}}}})";
     const char* const q2_members =
         R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","v":1,"w":2,"u":3}}}})";
     // Lines 1 to 15: trait chains whose lines are met trait by trait in
@@ -5310,6 +5314,48 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
          {"TC2", "TD"},
          {{20005, "Car/car.kelvo", 6, 17, "h.x becomes Car.Ls, which is no Car.L1"}},
          R"({"__name":"D","h":{"__name":"D.h","x":{"__name":"D.h.x","v":1,"w":2,"u":3}}})"},
+        // A trait narrowing a holder's path and, after it, the holder itself
+        // to a type that the other trait's narrowing of the path refuses:
+        // the path's narrowings clash in the order of the text, the holder's
+        // narrowing is refused, whichever trait is bound first; dotted, in a
+        // block, with a third trait, in a holder, with the traits in another file.
+        {"HolderPathNarrowingsClashBesideAHolderNarrowingRefusedBelow",
+         "trait U0:\n    a.b.c becomes L1\ntrait U1:\n    a.b.c becomes L3\n    a.b becomes Q3\nD:\n    a is P\n{}",
+         "D",
+         {"U0", "U1"},
+         {{20005, "Car/car.kelvo", 4, 19, l3_l1}, {20005, "Car/car.kelvo", 5, 17, l1_q3}},
+         l1_members},
+        {"HolderPathNarrowingsClashBesideAHolderNarrowingRefusedBelowInABlock",
+         "trait U0:\n    a.b.c becomes L1\ntrait U1:\n    a.b:\n        c becomes L3\n    a.b becomes Q3\nD:\n    a "
+         "is P\n{}",
+         "D",
+         {"U0", "U1"},
+         {{20005, "Car/car.kelvo", 5, 19, l3_l1}, {20005, "Car/car.kelvo", 6, 17, l1_q3}},
+         l1_members},
+        {"HolderPathNarrowingsClashBesideAHolderNarrowingRefusedBelowThreeTraits",
+         "trait U0:\n    a:\n        b.c becomes L1\ntrait U1:\n    a.b.c becomes L3\n    a.b becomes Q3\ntrait "
+         "U2:\n    a.b becomes Q3\nD:\n    a is P\n{}",
+         "D",
+         {"U0", "U1", "U2"},
+         {{20005, "Car/car.kelvo", 5, 19, l3_l1},
+          {20005, "Car/car.kelvo", 6, 17, l1_q3},
+          {20005, "Car/car.kelvo", 8, 17, l1_q3}},
+         l1_members},
+        {"HolderPathNarrowingsClashBesideAHolderNarrowingRefusedBelowInAHolder",
+         "trait U0:\n    a.b.c becomes L1\ntrait U1:\n    a.b.c becomes L3\n    a.b becomes Q3\nK:\n    a is "
+         "P\n{}D:\n    k is K\n",
+         "D",
+         {"U0", "U1"},
+         {{20005, "Car/car.kelvo", 4, 19, l3_l1}, {20005, "Car/car.kelvo", 5, 17, l1_q3}},
+         R"({"__name":"D","k":{"__name":"D.k","a":{"__name":"D.k.a","b":{"__name":"D.k.a.b","c":{"__name":"D.k.a.b.c","v":1,"w":2}}}}})"},
+        {"HolderPathNarrowingsClashBesideAHolderNarrowingRefusedBelowTraitsInAnotherFile",
+         "D:\n    a is P\n{}",
+         "D",
+         {"U0", "U1"},
+         {{20005, "Car/traits.kelvo", 4, 19, l3_l1}, {20005, "Car/traits.kelvo", 5, 17, l1_q3}},
+         l1_members,
+         {{"Car/traits.kelvo",
+           "trait U0:\n    a.b.c becomes L1\ntrait U1:\n    a.b.c becomes L3\n    a.b becomes Q3\n"}}},
     };
     static const std::regex bookkeeping("\"__(uuid|type_list)\":(\"[^\"]*\"|\\[[^\\]]*\\]),?");
     for (const Case& c : cases) {
@@ -5389,6 +5435,103 @@ TEST(DiagnosticPlaces, ARefusedNarrowingStandsForNothingOnEveryRoad) {
          {{20005, 18, 17, "Car/car.kelvo", "d.v becomes Car.N, which is no Car.Q3"},
           {20006, 15, 5, "Car/car.kelvo", "v"}},
          R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1,"z":2,"w":3}}})"},
+        // A trait narrowing a member and declaring it after: where the model
+        // taking it on declares the member (its own line, a base's, another
+        // trait's), the narrowing narrows it and the trait's `is` line is the
+        // one declaring it again, for each taking apart.
+        {"TraitNarrowsThenDeclaresTheTakersMember",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2\n"
+           "C2:\n    v is P\n    with T\nMain:\n    d1 is C2\n    d1.v.y: 6\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","z":2,"x":0,"y":6}}})"},
+        {"TraitNarrowsThenDeclaresTheTakersMemberReadAndWritten",
+         {{"Car/trait.kelvo", "trait T:\n    v becomes Q2\n    v is Q2\n"},
+          {"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "Main:\n    with T\n    v is P\n    v.y: 6\n    e is Real: v.z\n"}},
+         "Main",
+         {{20006, 3, 5, "Car/trait.kelvo", "v"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","z":2,"x":0,"y":6},"e":2})"},
+        {"TraitNarrowsThenDeclaresTheBasesMember",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2\n"
+           "C1:\n    v is P\nC2 is C1:\n    with T\nMain:\n    d1 is C2:\n        v.y: 6\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","x":0,"z":2,"y":6}}})"},
+        {"TraitNarrowsThenDeclaresAnotherTraitsMember",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2\n"
+           "trait S:\n    v is P\nC2:\n    with S\n    with T\nMain:\n    d1 is C2\n    d1.v.y: 6\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","x":0,"z":2,"y":6}}})"},
+        // Each taking apart: a model that does not declare the member has the
+        // narrowing narrow nothing and the `is` line declare it.
+        {"TraitNarrowsThenDeclaresOneTakerDeclaringOneNot",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2\n"
+           "C2:\n    v is P\n    with T\nC3:\n    with T\nMain:\n    d1 is C2\n    d1.v.y: 6\n    d3 is C3\n"
+           "    d3.v.y: 7\n"}},
+         "Main",
+         {{20002, 8, 5, "Car/car.kelvo", "v"}, {20006, 9, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d3":{"__name":"Main.d3","v":{"__name":"Main.d3.v","x":0,"z":2,"y":7}},"d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","z":2,"x":0,"y":6}}})"},
+        // The lines of the refused declaration's block write nothing.
+        {"TraitNarrowsThenDeclaresWithABlock",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2:\n        y: 4\nC2:\n    v is P\n    with T\nMain:\n    d1 is "
+           "C2\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}, {20002, 10, 9, "Car/car.kelvo", "y"}},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","y":1,"z":2,"x":0}}})"},
+        // Of the same type, the trait's line declares nothing new.
+        {"TraitNarrowsThenDeclaresTheTakersMemberAlike",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\n"
+           "trait T:\n    v becomes Q2\n    v is Q2\n"
+           "C2:\n    v is Q2\n    with T\nMain:\n    d1 is C2\n    d1.v.y: 6\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","x":0,"z":2,"y":6}}})"},
+        // A base trait's narrowing of a member that only the trait based on
+        // it declares narrows nothing, also where the model taking them on
+        // narrows the member itself: the derived trait's line declares it,
+        // and the model's narrowing narrows that line, before or after the
+        // `with`, in the model or a holder, across three traits, with a block,
+        // with the traits in another file.
+        {"BaseTraitsNarrowingOfADerivedTraitsMemberTakerNarrows",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\n"
+           "trait T0:\n    tm becomes M2\ntrait T2 is T0:\n    tm is M:\n        q: 5\n"
+           "L1:\n    with T2\n    tm becomes M2\nMain:\n    h is L1\n"}},
+         "Main",
+         {{20002, 6, 5, "Car/car.kelvo", "tm"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","tm":{"__name":"Main.h.tm","q":5,"r":2}}})"},
+        {"BaseTraitsNarrowingOfADerivedTraitsMemberTakerNarrowsFirst",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\n"
+           "trait T0:\n    tm becomes M2\ntrait T2 is T0:\n    tm is M:\n        q: 5\n"
+           "Main:\n    tm becomes M2\n    with T2\n    e is Int: tm.r\n"}},
+         "Main",
+         {{20002, 6, 5, "Car/car.kelvo", "tm"}},
+         R"({"__name":"Main","tm":{"__name":"Main.tm","q":5,"r":2},"e":2})"},
+        {"BaseTraitsNarrowingOfADerivedTraitsMemberTakerNarrowsThreeTraits",
+         {{"Car/trait.kelvo",
+           "trait T0:\n    tm becomes M2\ntrait T1 is T0:\n    z is Int: 0\ntrait T2 is T1:\n    tm is M:\n        q: "
+           "5\n"},
+          {"Car/car.kelvo",
+           "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\n"
+           "L1:\n    with T2\n    tm becomes M2:\n        r: 7\nMain:\n    h is L1\n"}},
+         "Main",
+         {{20002, 2, 5, "Car/trait.kelvo", "tm"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","z":0,"tm":{"__name":"Main.h.tm","q":5,"r":7}}})"},
         {"ModelNarrowsThenDeclares",
          {{"Car/car.kelvo",
            "M:\n    q is Int: 1\nM2 is M:\n    r is Int: 2\nN:\n    q is Int: 3\nL0:\n"

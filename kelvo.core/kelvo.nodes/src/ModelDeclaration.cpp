@@ -1249,6 +1249,15 @@ void ModelDeclaration::declarationRefused(VarAssignment const* line) {
     }
 }
 
+VarAssignPtr ModelDeclaration::narrowingBefore(VarAssignment const* line) const {
+    if (!narrowings_before_declarations) {
+        return nullptr;
+    }
+    auto narrowing = narrowings_before_declarations->find(line);
+    NodePtr before = narrowing == narrowings_before_declarations->end() ? nullptr : narrowing->second.second;
+    return before ? before->asVarAssignment() : nullptr;
+}
+
 bool ModelDeclaration::hasNewSymbol(std::string const& symbol_path) {
     Visited visited;
     for (ModelDeclaration* model = this; model && visited.insert(model); model = model->extends.get()) {
@@ -1334,6 +1343,9 @@ VarAssignPtr ModelDeclaration::ownOrTraitDeclaration(std::string const& key) {
         for (ModelDeclaration* in_trait = trait_model.get(); in_trait && trait_chain.insert(in_trait);
              in_trait = in_trait->extends.get()) {
             VarAssignPtr answer = in_trait->ownNewSymbolDeclaration(key);
+            if (answer && trait->isDeclarationRefused(answer.get())) {
+                answer = in_trait->narrowingBefore(answer.get());
+            }
             if (answer && !trait->isDeclarationRefused(answer.get()) &&
                 !in_trait->isOwnDeclarationRefused(answer.get())) {
                 return trait->asSeenHere(std::move(answer));
@@ -1447,8 +1459,13 @@ VarAssignPtr ModelDeclaration::lookupDeclarationFromSegments(TokenVector const& 
                 }
                 // A line this taking refused declares nothing here: the member is
                 // the one declared first, further on.
-                if (VarAssignPtr declaration = own_declaration(*in_trait);
-                    declaration && !trait->isDeclarationRefused(declaration.get()) &&
+                VarAssignPtr declaration = own_declaration(*in_trait);
+                if (declaration && trait->isDeclarationRefused(declaration.get())) {
+                    // An `is` line after the trait's narrowing of the member:
+                    // the narrowing stands.
+                    declaration = in_trait->narrowingBefore(declaration.get());
+                }
+                if (declaration && !trait->isDeclarationRefused(declaration.get()) &&
                     !in_trait->isOwnDeclarationRefused(declaration.get())) {
                     declaration = trait->asSeenHere(std::move(declaration));
                     if (model->traits.size() > 1 && !first_line_only) {
@@ -1622,6 +1639,13 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
     auto take = [&](TraitImpl const& trait, ModelDeclaration const& in_trait, VarAssignPtr line) {
         if (in_trait.isOwnDeclarationRefused(line.get())) {
             return;
+        }
+        // A trait's `is` line after its narrowing of the member, refused in
+        // this taking as declaring the member again: the narrowing stands.
+        if (trait.isDeclarationRefused(line.get())) {
+            if (VarAssignPtr before = in_trait.narrowingBefore(line.get())) {
+                line = std::move(before);
+            }
         }
         line = trait.asSeenHere(std::move(line));
         if (takesOver(line, found, widest_of_traits)) {

@@ -104,6 +104,10 @@ private:
         std::unordered_set<ModelDeclaration const*> models;
     };
     std::unordered_map<ModelDeclaration const*, TraitsTaken> traits_taken;
+    // Whether `line`, a narrowing of `model`'s own, narrows a member that
+    // only a trait based on the node's trait declares.
+    bool narrowsOnlyDerivedTraitsLine(VarAssignPtr const& line, VarAssignment& node, ModelDeclPtr const& model,
+                                      std::size_t first, std::size_t last);
     // Whether `line`, found for `node`, stands for it: any line but a
     // narrowing of `model`'s own refused against a line other than `node`.
     bool ownNarrowingStands(VarAssignPtr const& line, VarAssignment& node, ModelDeclPtr const& model, std::size_t first,
@@ -145,6 +149,8 @@ private:
     // Whether `line` is a narrowing of `path` by a trait off the chain of
     // the implementation whose copies are bound.
     bool clashesBeside(VarAssignment& line, std::string const& path);
+    // Whether `trait` is on the chain of the implementation whose copies are bound.
+    bool inCurrentTraitChain(ModelDeclaration const& trait);
     // For a trait's narrowing whose path `found`, another trait's
     // narrowing, stands for: the member the path leads to in the types of
     // its earlier segments where this line is no narrowing of it,
@@ -181,8 +187,13 @@ private:
     // lines, the full path starting at `base` of enclosing_full. With `node`,
     // the line being bound in `model`, the enclosing lines' members are read
     // as besideSiblingTraits gives them.
+    // With `past_refused_holders`, a holder's narrowing that
+    // holderNarrowingRefusedBelow tells refused is read past.
     VarAssignPtr findInEnclosingBlocks(std::size_t base, std::size_t k, VarAssignment* node = nullptr,
-                                       ModelDeclPtr const& model = nullptr);
+                                       ModelDeclPtr const& model = nullptr, bool past_refused_holders = false);
+    // Whether `holder`, a narrowing by the bound trait chain of a holder on
+    // a line's path, is refused by the other traits' lines below it.
+    bool holderNarrowingRefusedBelow(VarAssignment& holder);
     // Whether the line's segment `i` names a member declared with a type
     // that was not found, on the roads findLhsSegment searches.
     bool namesMemberOfUnknownType(ModelDeclPtr const& model, LhsPlacement const& at, std::size_t i,
@@ -223,6 +234,8 @@ private:
     // type: a chain of refused lines is walked once.
     std::unordered_map<VarAssignment const*, VarAssignPtr> kept_declarations;
     std::unordered_map<VarAssignment const*, VarAssignPtr> own_narrowing_below;
+    // What a model's own narrowing narrows, by line: found once.
+    std::unordered_map<VarAssignment const*, VarAssignPtr> model_narrowing_narrows;
     std::map<std::pair<VarAssignment const*, Type const*>, bool> agreeing_above;
     // ModelDeclaration::mostDotsInReach by model, and the same for the chain
     // of a trait alone: asked for the type of every dotted line's segments,

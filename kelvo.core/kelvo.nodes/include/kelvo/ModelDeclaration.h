@@ -102,6 +102,13 @@ public:
     // `line`, recorded as declaring its path in place of a `becomes` line
     // before it, was refused: the narrowing is the record again.
     void declarationRefused(VarAssignment const* line);
+    // Whether `line` is an `is` line recorded as declaring its path in place
+    // of a `becomes` line of this model before it.
+    bool declaresAfterNarrowing(VarAssignment const* line) const {
+        return narrowings_before_declarations && narrowings_before_declarations->count(line) != 0;
+    }
+    // The `becomes` line `line` took the place of, if any.
+    VarAssignPtr narrowingBefore(VarAssignment const* line) const;
 #endif
     bool hasNewSymbol(std::string const& symbol_path);
     VarAssignPtr lookupDeclaration(std::string const& symbol_path);
