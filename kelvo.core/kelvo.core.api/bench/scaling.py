@@ -969,8 +969,10 @@ def chain_narrowed(n, distinct, below=""):
 
 def chain_holders_narrowed(n, _):
     # Held n times: the narrowings give the member its type as a walk of the
-    # chain would (the first, none going further), so each holder takes the
-    # chain's lines gathered once.
+    # chain would (the first, none going further), so each holder, having
+    # nothing of its own, takes the chain's lines gathered once (linear). A
+    # refused level, a trait narrowing the member or a holder written into
+    # leaves the levels walked, one walk per holder.
     return Case("M", text=chain_narrowed(n, True) + "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n)))
 
 
