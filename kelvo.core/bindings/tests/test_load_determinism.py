@@ -4,6 +4,7 @@ other calls on the context. A load that continues the parse called last on the
 context, of the same document, reports what that parse reported once; every
 other load reports the faults of every text it reaches, in a fixed order."""
 import gc
+import json
 import pathlib
 
 import pytest
@@ -562,3 +563,28 @@ def test_a_circle_of_bases_with_narrowings_is_one_error(tmp_path, road, text, ex
                  e.getCycleAsString() if e.getErrorCode() == 30004 else str(e).split("TypeMismatch: ")[-1])
                 for e in context.getErrors()] == [(code, source, line, column, text)
                                                   for code, line, column, text in errors]
+
+
+NARROWED = "P:\n    x is Real: 0\n    w is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\nQ3 is Q2:\n    x: 3\n"
+
+
+# Holders of a chain whose levels narrow a member: one with nothing of its own
+# (its chain's lines taken at once), one written below the member, one narrowing
+# it again, one of a shorter chain. Each member's values come in the order of
+# the walk of the levels, whichever way the holder is grown.
+@pytest.mark.parametrize("levels, holders, expected", [
+    ("C1 is C0:\n    v becomes Q1\nC2 is C1:\n    v becomes Q2\nC3 is C2:\n    v becomes Q3\n",
+     "    a is C3\n    b is C3\n    b.v.y: 5\n    c is C3\n    c:\n        v becomes Q3\n    d is C2\n",
+     {"a": [("w", 0), ("y", 1), ("z", 2), ("x", 3)], "b": [("w", 0), ("z", 2), ("x", 3), ("y", 5)],
+      "c": [("w", 0), ("y", 1), ("z", 2), ("x", 3)], "d": [("w", 0), ("x", 0), ("y", 1), ("z", 2)]}),
+    ("C1 is C0:\n    v becomes Q2\nC2 is C1:\n    v becomes Q2\nC3 is C2:\n    u is Real: 1\n",
+     "    a is C3\n    b is C3\n    b.v.x: 4\n",
+     {"a": [("w", 0), ("x", 0), ("y", 1), ("z", 2)], "b": [("w", 0), ("y", 1), ("z", 2), ("x", 4)]}),
+], ids=["every level", "one type"])
+def test_the_members_of_a_narrowed_chains_holders_keep_the_order_of_the_walk(levels, holders, expected):
+    context = k.KelvoContext([])
+    loaded = k.loadModelFromString(NARROWED + "C0:\n    v is P\n" + levels + "M:\n" + holders, "M", context)
+    assert list(context.getErrors()) == []
+    values = json.loads(loaded.toJson(True))
+    for holder, members in expected.items():
+        assert [(name, value) for name, value in values[holder]["v"].items() if not name.startswith("__")] == members

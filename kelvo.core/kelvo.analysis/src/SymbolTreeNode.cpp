@@ -787,12 +787,16 @@ private:
 struct SymbolTreeNode::Common {
     std::weak_ptr<SymbolTree> tree;
     std::shared_ptr<ErrorReporter> reporter;
+    // The holders whose first phase took the gathered lines of a chain whose
+    // levels narrow a member: the second phase takes the same lines for
+    // them, and walks for every other holder, as the first phase did.
+    mutable std::unordered_set<SymbolTreeNode const*> narrowed_holders;
 };
 
 SymTreeNodePtr SymbolTreeNode::create(std::weak_ptr<SymbolTree> tree, std::shared_ptr<ErrorReporter> reporter) {
     // Trees have a node per symbol: node and count in one block.
     SymTreeNodePtr node = detail::makeNode<SymbolTreeNode>([](void* memory) { new (memory) SymbolTreeNode(); });
-    node->common = std::make_shared<Common const>(Common{std::move(tree), std::move(reporter)});
+    node->common = std::make_shared<Common const>(Common{std::move(tree), std::move(reporter), {}});
     return node;
 }
 
@@ -1137,7 +1141,12 @@ private:
                             : nullptr;
             }
         } else if (model && !step.stop && path->size() >= 2) {
-            chain = plainChainOf(*model);
+            // Only a holder with nothing of its own takes the lines of a
+            // chain whose levels narrow a member (see narrowedChainOf).
+            chain = plainChainOf(*model, true);
+            if (chain && chain->narrowed && node.common) {
+                node.common->narrowed_holders.insert(&node);
+            }
         }
         if (chain) {
             std::size_t deepest = 0;
@@ -1402,6 +1411,10 @@ private:
             // (no_trait for the model of their body).
             std::size_t value_trait = no_trait;
             std::size_t declaration_trait = no_trait;
+            // Whether more than one line declares the member (of a model
+            // type, narrowed with `becomes`): `declaration`, the first, is
+            // the one the walk keeps, as none narrows further.
+            bool narrowed = false;
         };
         // The model annotations, each name's first.
         struct Annotation {
@@ -1437,6 +1450,8 @@ private:
             bool any_gives_nothing = false;
         };
         bool plain = false;
+        // Whether a line is `narrowed` (only in a chain of narrowedChainOf).
+        bool narrowed = false;
         std::vector<Line> lines;
         std::vector<Refused> refused;
         std::vector<Annotation> annotations;
@@ -1501,17 +1516,24 @@ private:
         // member (see ChainLines::Refused). A trait's line too: each taking
         // has copies of its own, so every holder of the taker meets the
         // same refusals.
-        auto refused = [this](VarAssignment& line, bool invalid_gathered) {
+        // So is, while a chain whose levels narrow a member is gathered
+        // (see narrowedChainOf), a model's own valid narrowing of one name
+        // that gives no value: it only gives its member's type. A refused
+        // narrowing is walked: its member keeps what the other lines make it.
+        auto refused = [this](VarAssignment& line, bool invalid_gathered, bool own_body) {
             TypePtr type = line.getType();
             ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
+            const bool narrowing = line.operatorType() == TokenType::Becomes;
             return (!line.isValid() && !invalid_gathered) || line.isValueLost() || !line.getAnnotations().empty() ||
                    !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
-                   line.operatorType() == TokenType::Becomes || (held && !flatModel(*held));
+                   (narrowing && (!gathering_narrowed || !own_body || !line.isValid() || line.getValue() ||
+                                  line.getLhsDeclarations().empty())) ||
+                   (held && !flatModel(*held));
         };
-        auto plainMembers = [&refused](std::vector<NodePtr> const& members, bool invalid_gathered) {
+        auto plainMembers = [&refused](std::vector<NodePtr> const& members, bool invalid_gathered, bool own_body) {
             for (auto const& member : members) {
                 if (member && member->isVarAssignment() &&
-                    refused(static_cast<VarAssignment&>(*member), invalid_gathered)) {
+                    refused(static_cast<VarAssignment&>(*member), invalid_gathered, own_body)) {
                     return false;
                 }
             }
@@ -1519,7 +1541,8 @@ private:
         };
         // Lines an earlier analysis refused are walked for what they leave
         // without a value.
-        if (!model.valueRefusedLines().empty() || !plainMembers(model.getMembers(), !model.isTrait())) {
+        if (!model.valueRefusedLines().empty() ||
+            !plainMembers(model.getMembers(), !model.isTrait(), !model.isTrait())) {
             return false;
         }
         for (auto const& trait : model.getTraits()) {
@@ -1528,7 +1551,8 @@ private:
             }
             VisitedSet<TraitImpl> seen;
             for (TraitImplPtr at = trait; at; at = at->getExtends()) {
-                if (!at->isValid() || !seen.insert(at.get()) || !plainMembers(linesOf(*at).from->getMembers(), true)) {
+                if (!at->isValid() || !seen.insert(at.get()) ||
+                    !plainMembers(linesOf(*at).from->getMembers(), true, false)) {
                     return false;
                 }
             }
@@ -1599,7 +1623,9 @@ private:
     // A model near the root of its chain is walked as it is: the walk is as
     // short as a lookup of gathered lines, and most models of a world have no
     // base or only a few.
-    ChainLines const* plainChainOf(ModelDeclaration& model) {
+    // With `narrowed`, a chain whose levels narrow a member may be given
+    // where the plain chain is not (see narrowedChainOf).
+    ChainLines const* plainChainOf(ModelDeclaration& model, bool narrowed = false) {
         // The first two links are looked at directly: most models have no
         // base or one, and need no entry in the memos.
         ModelDeclPtr base = model.getExtends();
@@ -1608,6 +1634,9 @@ private:
             return nullptr;
         }
         ChainLines const* chain = memoChain(model);
+        if (!chain->plain && narrowed) {
+            chain = narrowedChainOf(model);
+        }
         if (!chain->plain || reachesAgain(model) || (chain->tail_model && reachesCircle(*chain->tail_model))) {
             return nullptr;
         }
@@ -1675,6 +1704,35 @@ private:
         return found->second.get();
     }
 
+    // The chain of a model whose levels narrow a member of their base's
+    // model type (`becomes`), gathered apart from the plain chains: plain
+    // only where every body down to the root is gathered (no tail), each
+    // narrowing is a valid model's own line of one name with nothing below
+    // it, and a line narrows. For those the walk keeps the first line that
+    // declares the member, no later narrowing going further, and the others
+    // do nothing in either phase. A holder takes such lines only where it
+    // has nothing of its own (no line written into or under it, no
+    // annotation): any other holder, and every walk of a chain's tail, walks
+    // the levels as before.
+    ChainLines const* narrowedChainOf(ModelDeclaration& model) {
+        static ChainLines const none;
+        if (!narrowed_chains) {
+            narrowed_chains =
+                std::make_unique<std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>>>();
+        }
+        auto found = narrowed_chains->find(&model);
+        if (found == narrowed_chains->end()) {
+            gathering_narrowed = true;
+            std::unique_ptr<ChainLines> chain = gatherChain(model);
+            gathering_narrowed = false;
+            found = narrowed_chains->emplace(&model, std::move(chain)).first;
+        }
+        // A chain without a narrowing, plain or not, is the plain one's:
+        // kept to be joined by the chains above it.
+        ChainLines const* chain = found->second.get();
+        return chain && chain->narrowed ? chain : &none;
+    }
+
     // The chain of `model`, gathered from the bodies down to its nearest
     // base gathered before. The walk down stops at the first body whose
     // lines are not plain: the lines above it are gathered, and every
@@ -1695,9 +1753,10 @@ private:
         ChainLines const* below = nullptr;
         bool walked_below = false;
         std::size_t budget = 64;
+        auto& memo = gathering_narrowed ? *narrowed_chains : chain_lines;
         for (ModelDeclaration* at = &model; at; at = at->getExtends().get()) {
             if (at != &model) {
-                if (auto known = chain_lines.find(at); known != chain_lines.end() && known->second) {
+                if (auto known = memo.find(at); known != memo.end() && known->second) {
                     below = known->second.get();
                     budget += 4 * gatheredSize(*below);
                     break;
@@ -1708,7 +1767,7 @@ private:
                     return std::make_unique<ChainLines>();
                 }
                 // Its own lines are walked by every holder of it.
-                chain_lines.try_emplace(at, std::make_unique<ChainLines>());
+                memo.try_emplace(at, std::make_unique<ChainLines>());
                 walked_below = true;
                 break;
             }
@@ -1729,7 +1788,7 @@ private:
             std::unique_ptr<ChainLines> gathered = gatherBodies(&bodies[i], 1, below, walked_below);
             below = gathered.get();
             walked_below = false;
-            chain_lines.emplace(bodies[i], std::move(gathered));
+            memo.emplace(bodies[i], std::move(gathered));
             top = i;
         }
         return gatherBodies(bodies.data(), top, below, walked_below);
@@ -1764,6 +1823,9 @@ private:
         if (below && !below->plain) {
             below = nullptr;
             walked_below = true;
+        }
+        if (gathering_narrowed && (walked_below || (below && below->tail != ChainLines::no_tail))) {
+            return notPlain();  // a tail's walk is not weighed against the narrowings
         }
         if (walked_below) {
             chain->tail = count;
@@ -1870,9 +1932,16 @@ private:
                 TypePtr type = line->getType();
                 const bool object = type && type->asModelDeclaration();
                 // A member of a model type is gathered only where one line
-                // of the chain names it: its type is grown from that line.
+                // of the chain names it, or the others declare its type
+                // without a value and none narrows further than the first:
+                // its type is grown from that line.
                 if (again && (object || gathered.grown)) {
-                    return notPlain();
+                    if (!gathering_narrowed || !line->hasDeclaredType() || line->getValue() || !gathered.grown ||
+                        gathered.value || narrowsFurther(*line, *gathered.declaration)) {
+                        return notPlain();
+                    }
+                    gathered.narrowed = true;
+                    continue;
                 }
                 if (line->hasDeclaredType() && !gathered.declaration) {
                     gathered.declaration = line;
@@ -1933,8 +2002,18 @@ private:
                 const bool again = index.count(line.name) != 0;
                 ChainLines::Line& gathered = lineOf(line.name);
                 if (again && (line.grown || gathered.grown)) {
-                    return notPlain();
+                    // No line below narrows further than the first above
+                    // where that one's type is the first below's or narrower.
+                    TypePtr above = gathered.declaration ? gathered.declaration->getType() : nullptr;
+                    TypePtr first_below = line.declaration ? line.declaration->getType() : nullptr;
+                    if (!gathering_narrowed || !line.grown || !gathered.grown || line.value || gathered.value ||
+                        !above || !first_below || !above->isAssignableTo(first_below)) {
+                        return notPlain();
+                    }
+                    gathered.narrowed = true;
+                    continue;
                 }
+                gathered.narrowed = gathered.narrowed || line.narrowed;
                 if (!gathered.declaration) {
                     gathered.declaration = line.declaration;
                     gathered.declaration_body = line.declaration_body + count;
@@ -1951,6 +2030,7 @@ private:
         // A value the declared type refuses is reported and the next one
         // tried: walked.
         for (ChainLines::Line const& line : chain->lines) {
+            chain->narrowed = chain->narrowed || line.narrowed;
             ExprPtr value = line.value ? line.value->getValue() : nullptr;
             TypePtr value_type = value ? value->getType() : nullptr;
             TypePtr declared = line.declaration ? line.declaration->getType() : nullptr;
@@ -2163,8 +2243,14 @@ private:
             return false;
         }
         ModelDeclaration* model = static_cast<ModelDeclaration*>(last.get());
-        ChainLines const* chain = inherited ? chainInWalk(*model, *path) : plainChainOf(*model);
-        if (!chain) {
+        // A chain whose levels narrow a member is taken for the holders that
+        // took it in the first phase, and no other.
+        std::unordered_set<SymbolTreeNode const*> const* narrowed_holders = node.common ? &node.common->narrowed_holders
+                                                                                        : nullptr;
+        const bool narrowed_holder = !inherited && narrowed_holders && !narrowed_holders->empty() &&
+                                     narrowed_holders->count(&node) != 0;
+        ChainLines const* chain = inherited ? chainInWalk(*model, *path) : plainChainOf(*model, narrowed_holder);
+        if (!chain || (chain->narrowed && chain->lines.size() != node.children.size())) {
             return false;
         }
         // The node of each line. A member an outer line gave a value keeps
@@ -2200,7 +2286,9 @@ private:
                     return false;
                 }
             }
-            if (!cheap && (child->max_path || !untouchedBelow(*child))) {
+            // A member of a narrowed chain that outer lines wrote to or
+            // below is walked: its narrowings check the values it holds.
+            if ((!cheap || chain->narrowed) && (child->max_path || !untouchedBelow(*child))) {
                 return false;
             }
             chain_nodes.push_back(child);
@@ -3020,6 +3108,10 @@ private:
     // The implementations a trait taken again extends, with the lines they stand for.
     std::unordered_map<TraitImpl const*, TraitLines> standing_bases;
     std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>> chain_lines;
+    // The chains gathered with narrowings (see narrowedChainOf), made for the
+    // first such chain, and whether one is being gathered.
+    std::unique_ptr<std::unordered_map<ModelDeclaration const*, std::unique_ptr<ChainLines>>> narrowed_chains;
+    bool gathering_narrowed = false;
     // Whether each model at the tail of a chain reaches a circle (see
     // reachesCircle), made for the first such chain: most growths meet none.
     std::unique_ptr<std::unordered_map<ModelDeclaration const*, bool>> tail_circles;

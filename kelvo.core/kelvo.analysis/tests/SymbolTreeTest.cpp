@@ -321,6 +321,13 @@ const char* const kObjects =
     "P:\n  v is Real: 1\n  w is Real\nS is P:\n  t is Real: 3\n  w: 4\nC0:\n  p is P\n  u is Real: 0\nC1 is C0:\n"
     "  .note: 1\nC2 is C1:\n  q is P: {2, 6}\n  s is S\n";
 
+const char* const kNarrowed =
+    "P:\n  x is Real: 0\n  w is Real\nQ is P:\n  y is Real: 1\nQ2 is Q:\n  x: 2\nS:\n  s is Real: 0\n";
+
+const char* const kNarrowedLevels =
+    "P:\n  x is Real: 0\n  w is Real: 0\nQ1 is P:\n  y is Real: 1\nQ2 is Q1:\n  z is Real: "
+    "2\nQ3 is Q2:\n  x: 3\n";
+
 // A chain of `levels` models whose every level adds an annotation and a
 // member of its own, long enough that a holder written into or carrying an
 // annotation of its own walks the chain instead of taking its gathered
@@ -595,6 +602,117 @@ const std::vector<ChainCase> kChainCases = {
       {30003, 15, 3},
       {30003, 15, 3}},
      {{"a.p", "-"}, {"a.q", "-"}, {"a.u", "-"}, {"b.p", "-"}, {"b.p.w", "R.b.p.w"}, {"c.u", "-"}}},
+    // Levels narrowing a member of their base's model type: the walk keeps
+    // the first narrowing met (the nearest), which is no wider than those
+    // below; a refused one changes nothing, and a holder writing to or below
+    // the member narrows or fills it as its own lines say.
+    {"NarrowedAtEveryLevel",
+     std::string(kNarrowed) + "C0:\n  p is P\nC1 is C0:\n  p becomes Q\nC2 is C1:\n  p becomes Q2\n  u is Real: "
+                              "3\nR:\n  a is C2\n  b is C2\n  c is C2\n  c.p.w: 5\n  d is C1\n",
+     {{30003, 18, 3}, {30003, 19, 3}, {30003, 22, 3}},
+     {{"a.p.x", "R.a.C2.p.Q2.x"},
+      {"a.p.y", "R.a.C2.p.Q2.Q.y"},
+      {"a.p.w", "-"},
+      {"b.p.x", "R.b.C2.p.Q2.x"},
+      {"c.p.w", "R.c.p.w"},
+      {"c.p.x", "R.c.C2.p.Q2.x"},
+      {"d.p.x", "R.d.C1.p.Q.P.x"},
+      {"d.p.y", "R.d.C1.p.Q.y"},
+      {"a.u", "R.a.C2.u"}}},
+    {"NarrowedToOneTypeAtEveryLevel",
+     std::string(kNarrowed) +
+         "C0:\n  p is P\n  p.w: 1\nC1 is C0:\n  p becomes Q\nC2 is C1:\n  p becomes Q\nR:\n  a is C2\n  b is C2\n",
+     {},
+     {{"a.p.x", "R.a.C2.p.Q.P.x"},
+      {"a.p.y", "R.a.C2.p.Q.y"},
+      {"a.p.w", "R.a.C2.C1.C0.p.w"},
+      {"b.p.y", "R.b.C2.p.Q.y"},
+      {"b.p.w", "R.b.C2.C1.C0.p.w"}}},
+    {"NarrowedWiderBelow",
+     std::string(kNarrowed) +
+         "C0:\n  p is P\nC1 is C0:\n  p becomes Q2\nC2 is C1:\n  p becomes Q\nR:\n  a is C2\n  b is C2\n",
+     {{20005, 15, 13}, {30003, 17, 3}, {30003, 18, 3}},
+     {{"a.p.x", "R.a.C2.C1.p.Q2.x"}, {"a.p.y", "R.a.C2.C1.p.Q2.Q.y"}, {"b.p.x", "R.b.C2.C1.p.Q2.x"}}},
+    {"NarrowedToAnUnrelatedType",
+     std::string(kNarrowed) +
+         "C0:\n  p is P\nC1 is C0:\n  p becomes S\nC2 is C1:\n  p becomes Q\nR:\n  a is C2\n  b is C2\n",
+     {{20005, 13, 13}, {30003, 17, 3}, {30003, 18, 3}},
+     {{"a.p.x", "R.a.C2.p.Q.P.x"}, {"a.p.y", "R.a.C2.p.Q.y"}, {"b.p.y", "R.b.C2.p.Q.y"}}},
+    {"NarrowedHolderWrittenOver",
+     std::string(kNarrowed) + "C0:\n  p is P\nC1 is C0:\n  p becomes Q\nC2 is C1:\n  p becomes Q2\nR:\n  a is C2\n  "
+                              "a.p: {1, 2}\n  b is C2\n  b.p becomes Q2\n  c is C2:\n    p: {1, 2, 3}\n",
+     {{20005, 18, 8}, {30003, 19, 3}},
+     {{"a.p", "-"},
+      {"a.p.x", "R.a.C2.p.Q2.x"},
+      {"b.p.x", "R.b.p.Q2.x"},
+      {"b.p.y", "R.b.p.Q2.Q.y"},
+      {"c.p", "R.c.p"},
+      {"c.p.x", "-"}}},
+    {"NarrowedAtEveryLevelValueAtBase",
+     std::string(kNarrowed) +
+         "C0:\n  p is P: {4, 5}\nC1 is C0:\n  p becomes Q\nC2 is C1:\n  p becomes Q2\nR:\n  a is C2\n  b is C2\n",
+     {{20005, 13, 13}},
+     {{"a.p", "-"}, {"a.p.x", "R.a.C2.p.Q2.x"}, {"b.p", "-"}}},
+    {"NarrowedThroughALongChain",
+     std::string(kNarrowed) +
+         "C0:\n  p is P\n  p2 is P\nC1 is C0:\n  p becomes Q\nC2 is C1:\n  p becomes Q\n  p2 becomes Q\nC3 is C2:\n  u "
+         "is Real: 3\nC4 is C3:\n  p becomes Q2\nC5 is C4:\n  p becomes Q2\n  p2 becomes Q2\nC6 is C5:\n  p becomes "
+         "Q2\nR:\n  a is C6\n  b is C6\n  c is C4\n  d is C2\n  e is C6\n  e.p2.w: 1\n",
+     {{30003, 28, 3},
+      {30003, 28, 3},
+      {30003, 29, 3},
+      {30003, 29, 3},
+      {30003, 30, 3},
+      {30003, 30, 3},
+      {30003, 31, 3},
+      {30003, 31, 3},
+      {30003, 32, 3}},
+     {{"a.p.x", "R.a.C6.p.Q2.x"},
+      {"a.p.y", "R.a.C6.p.Q2.Q.y"},
+      {"a.p2.x", "R.a.C6.C5.p2.Q2.x"},
+      {"a.p2.y", "R.a.C6.C5.p2.Q2.Q.y"},
+      {"b.p.y", "R.b.C6.p.Q2.Q.y"},
+      {"c.p.x", "R.c.C4.p.Q2.x"},
+      {"c.p2.y", "R.c.C4.C3.C2.p2.Q.y"},
+      {"d.p.y", "R.d.C2.p.Q.y"},
+      {"d.p2.x", "R.d.C2.p2.Q.P.x"},
+      {"e.p2.w", "R.e.p2.w"},
+      {"e.p.x", "R.e.C6.p.Q2.x"},
+      {"a.u", "R.a.C6.C5.C4.C3.u"}}},
+    // A refused narrowing anywhere in the chain, a level writing below the
+    // member or a trait narrowing it: the levels are walked, and a holder
+    // naming the member again or narrowing it keeps the type the walk gives,
+    // as does one with nothing of its own.
+    {"NarrowedPastARefusedLevelHolderDeclaresAgain",
+     std::string(kNarrowedLevels) +
+         "C0:\n  v is P\n  v.w: 8\nC1 is C0:\n  v becomes Q3\nC2 is C1:\n  v becomes Q2\nR:\n  "
+         "d1 is C2\n  d1.v is Q1\n  d2 is C2\n",
+     {{20005, 16, 13}},
+     {{"d1.v.z", "R.d1.C2.C1.v.Q3.Q2.z"},
+      {"d1.v.x", "R.d1.C2.C1.v.Q3.x"},
+      {"d1.v.w", "R.d1.C2.C1.C0.v.w"},
+      {"d2.v.y", "R.d2.C2.C1.v.Q3.Q2.Q1.y"}}},
+    {"NarrowedWiderPastALevelWritingBelow",
+     std::string(kNarrowedLevels) + "C0:\n  v is P\nC1 is C0:\n  v.x: 2\nC2 is C1:\n  v becomes Q3\nC3 is C2:\n  v "
+                                    "becomes P\nR:\n  d0 is C3\n  d0.v is Q1\n  d1 is C3\n",
+     {{20005, 17, 13}},
+     {{"d0.v.x", "R.d0.C3.C2.C1.v.x"},
+      {"d0.v.z", "R.d0.C3.C2.v.Q3.Q2.z"},
+      {"d0.v.w", "R.d0.C3.C2.v.Q3.Q2.Q1.P.w"},
+      {"d1.v.y", "R.d1.C3.C2.v.Q3.Q2.Q1.y"}}},
+    {"NarrowedByATraitHolderNarrowsFurther",
+     std::string(kNarrowedLevels) + "trait T:\n  v becomes Q1\nC0:\n  v is P\nC1 is C0:\n  with T\nC2 is C1:\n  v "
+                                    "becomes Q2\nR:\n  d1 is C2\n  d1:\n    v becomes Q3\n  d2 is C2\n",
+     {},
+     {{"d1.v.x", "R.d1.v.Q3.x"}, {"d1.v.z", "R.d1.v.Q3.Q2.z"}, {"d2.v.x", "R.d2.C2.v.Q2.Q1.P.x"}}},
+    {"NarrowedAboveALevelWritingBelowHolderNarrowsAgain",
+     std::string(kNarrowedLevels) + "C0:\n  v is P\n  v.w: 8\nC1 is C0:\n  v.x: 1\nC2 is C1:\n  u2 is Real: 2\nC3 is "
+                                    "C2:\n  v becomes Q3\nR:\n  d1 is C3\n  d1:\n    v becomes Q3\n  d2 is C3\n",
+     {},
+     {{"d1.v.x", "R.d1.C3.C2.C1.v.x"},
+      {"d1.v.y", "R.d1.v.Q3.Q2.Q1.y"},
+      {"d1.v.w", "R.d1.C3.C2.C1.C0.v.w"},
+      {"d2.v.z", "R.d2.C3.v.Q3.Q2.z"}}},
     levelsAddingLines(40),
     // A trait's line declaring again the member a trait below it declares
     // is refused: every holder of the taker sees the bottom line's value,

@@ -1043,6 +1043,49 @@ def trait_chain_per_level_takers(n, _):
     return Case("Main", text=text)
 
 
+def chain_narrowed(n, distinct, below=""):
+    # An extends chain n deep whose base declares an object member and whose
+    # every level narrows it with `becomes` (to a type of its own, each
+    # narrowing the one below, or to the same type), writing `below` under it.
+    text = "P:\n    x is Real: 0\n    w is Real: 0\n"
+    if distinct:
+        text += "".join("Q%d is %s:\n    x: %d\n" % (i, "Q%d" % (i - 1) if i > 1 else "P", i) for i in range(1, n))
+    else:
+        text += "Q is P:\n    y is Real: 1\n"
+    text += "C0:\n    v is P\n"
+    text += "".join(
+        "C%d is C%d:\n    v becomes %s\n%s" % (i, i - 1, "Q%d" % i if distinct else "Q", below % {"i": i})
+        for i in range(1, n)
+    )
+    return text
+
+
+def chain_holders_narrowed(n, _):
+    # Held n times: the narrowings give the member its type as a walk of the
+    # chain would (the first, none going further), so each holder, having
+    # nothing of its own, takes the chain's lines gathered once (linear). A
+    # refused level, a trait narrowing the member or a holder written into
+    # leaves the levels walked, one walk per holder.
+    return Case("M", text=chain_narrowed(n, True) + "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n)))
+
+
+def chain_holders_narrowed_same(n, _):
+    # The same, every level narrowing the member to one type.
+    return Case("M", text=chain_narrowed(n, False) + "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n)))
+
+
+def chain_holders_per_level_narrowed(n, _):
+    # One holder of each level's type.
+    return Case("M", text=chain_narrowed(n, True) + "M:\n" + "".join("    d%d is C%d\n" % (j, j) for j in range(n)))
+
+
+def chain_holders_narrowed_written_below(n, _):
+    # Every level writes below the member it narrows as well: a dotted line
+    # is not gathered, so every holder still walks each level (square).
+    text = chain_narrowed(n, True, "    v.w: %(i)d\n")
+    return Case("M", text=text + "M:\n" + "".join("    d%d is C%d\n" % (j, n - 1) for j in range(n)))
+
+
 def chain_levels_adding(n, _, level, holder):
     # An extends chain n deep whose every level adds a line of its own
     # (`level`), held once by `holder`, which writes into it or carries an
@@ -1511,6 +1554,10 @@ DIMENSIONS = [
     ("trait-chain-holders-narrowed", trait_chain_holders_narrowed, "analysis"),
     ("trait-chain-holders-based", trait_chain_holders_based, "analysis"),
     ("trait-chain-per-level-takers", trait_chain_per_level_takers, "analysis"),
+    ("chain-holders-narrowed", chain_holders_narrowed, "analysis"),
+    ("chain-holders-narrowed-same", chain_holders_narrowed_same, "analysis"),
+    ("chain-holders-per-level-narrowed", chain_holders_per_level_narrowed, "analysis"),
+    ("chain-holders-narrowed-written-below", chain_holders_narrowed_written_below, "analysis"),
     ("chain-annotation-levels-annotated-holder", chain_annotation_levels_annotated_holder, "analysis"),
     ("chain-annotation-levels-written-holder", chain_annotation_levels_written_holder, "analysis"),
     ("chain-member-levels-written-holder", chain_member_levels_written_holder, "analysis"),
