@@ -272,7 +272,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclaration(ModelDecla
     }
 }
 
-void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents) {
+void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents,
+                                                                            std::vector<ModelDeclaration*>& models) {
     for (DocPtr const& document : documents) {
         if (!document) {
             continue;
@@ -283,7 +284,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std:
             }
             // As acyclicBase, without taking a share of the model.
             auto& model = static_cast<ModelDeclaration&>(*member);
-            ModelDeclPtr base = model.getExtends();
+            models.push_back(&model);
+            ModelDeclaration* base = model.getExtends().get();
             if (!base || chain_records->onCircle(model)) {
                 continue;
             }
@@ -298,55 +300,48 @@ void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std:
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents) {
-    refuseBaseRedeclarationsFirst(documents);
+    // The documents' models in order, met once: the walks below go over
+    // them, not over every member of every document again.
+    std::vector<ModelDeclaration*> models;
+    refuseBaseRedeclarationsFirst(documents, models);
     // The models of the walk left to check: those taking a trait, or whose
     // base chain takes one (the check finds nothing in the others).
     std::unordered_set<ModelDeclaration const*> unchecked;
-    for (DocPtr const& document : documents) {
-        if (!document) {
-            continue;
-        }
-        for (NodePtr const& member : document->getMembers()) {
-            ModelDeclaration* model = member ? member->asModelDeclaration().get() : nullptr;
-            if (model &&
-                (!model->getTraits().empty() || (model->getExtends() && chainTakesTraits(*model->getExtends())))) {
-                unchecked.insert(model);
-            }
+    std::size_t kept = 0;
+    for (ModelDeclaration* model : models) {
+        if (!model->getTraits().empty() || (model->getExtends() && chainTakesTraits(*model->getExtends()))) {
+            unchecked.insert(model);
+            models[kept++] = model;
         }
     }
+    models.resize(kept);
     // Bases first: a model's check reads the member its bases hold, which
     // their own checks settle.
     std::vector<ModelDeclaration*> chain;
     // Where a model's errors are collected; kept for the next model while empty.
     std::shared_ptr<ErrorReporter> own;
-    for (DocPtr const& document : documents) {
-        if (!document) {
+    for (ModelDeclaration* model : models) {
+        if (unchecked.count(model) == 0) {
             continue;
         }
-        for (NodePtr const& member : document->getMembers()) {
-            ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
-            if (!model || unchecked.count(model.get()) == 0) {
-                continue;
+        chain.clear();
+        // The walk's models still unchecked: a circle ends as its first
+        // model is met again, erased on the way.
+        for (ModelDeclaration* at = model; at && unchecked.erase(at) != 0; at = at->getExtends().get()) {
+            chain.push_back(at);
+        }
+        for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+            // Its errors wait for the walk to reach the model, so that
+            // they keep their place among the walk's.
+            if (!own) {
+                own = std::make_shared<ErrorReporter>();
             }
-            chain.clear();
-            // The walk's models still unchecked: a circle ends as its first
-            // model is met again, erased on the way.
-            for (ModelDeclaration* at = model.get(); at && unchecked.erase(at) != 0; at = at->getExtends().get()) {
-                chain.push_back(at);
-            }
-            for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
-                // Its errors wait for the walk to reach the model, so that
-                // they keep their place among the walk's.
-                if (!own) {
-                    own = std::make_shared<ErrorReporter>();
-                }
-                std::swap(error_reporter, own);
-                rejectTraitRedeclarations(**at);
-                std::swap(error_reporter, own);
-                if (own->getErrorCount() != 0) {
-                    held_at.emplace(*at, held_errors.size());
-                    held_errors.push_back(std::move(own));
-                }
+            std::swap(error_reporter, own);
+            rejectTraitRedeclarations(**at);
+            std::swap(error_reporter, own);
+            if (own->getErrorCount() != 0) {
+                held_at.emplace(*at, held_errors.size());
+                held_errors.push_back(std::move(own));
             }
         }
     }

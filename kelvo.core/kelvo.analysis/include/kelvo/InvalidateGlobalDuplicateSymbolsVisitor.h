@@ -51,7 +51,8 @@ private:
     // member of its base chain again (for a trait: of its base trait's
     // chain), before any line is bound: the walk refuses them, and the lines
     // bound before that (the model's own, in its document) pass them by too.
-    void refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents);
+    // Appends the documents' models to `models`, in order.
+    void refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents, std::vector<ModelDeclaration*>& models);
     void refuseBaseRedeclaration(ModelDeclaration& model, ModelDeclaration& base, VarAssignment& line);
     // Rejects the second taking of a trait by `model`, and the lines of the
     // model that give a member of a trait it takes another type.
