@@ -4,6 +4,7 @@
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
 #include "DuplicateAssignment.h"
+#include "PointerTable.h"
 
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
@@ -78,7 +79,9 @@ bool declaresItsType(VarAssignment& line) {
 
 InvalidateGlobalDuplicateSymbolsVisitor::InvalidateGlobalDuplicateSymbolsVisitor(
     std::unordered_map<std::string, std::size_t> counts, std::shared_ptr<ErrorReporter> error_reporter)
-    : chain_records(std::make_unique<detail::ChainRecords>()), error_reporter(std::move(error_reporter)) {
+    : chain_records(std::make_unique<detail::ChainRecords>()),
+      error_reporter(std::move(error_reporter)),
+      chains_taking_traits(std::make_unique<detail::PointerTable<ModelDeclaration, bool>>()) {
     // Only the names counted more than once are looked up.
     for (auto& [name, count] : counts) {
         if (count > 1) {
@@ -124,8 +127,8 @@ bool InvalidateGlobalDuplicateSymbolsVisitor::chainTakesTraits(ModelDeclaration&
     VisitedSet<ModelDeclaration> seen;
     bool takes = false;
     for (ModelDeclaration* at = &model; at && seen.insert(at); at = at->getExtends().get()) {
-        if (auto known = chains_taking_traits.find(at); known != chains_taking_traits.end()) {
-            takes = known->second;
+        if (bool const* known = chains_taking_traits->find(at)) {
+            takes = *known;
             break;
         }
         walked.push_back(at);
@@ -137,7 +140,7 @@ bool InvalidateGlobalDuplicateSymbolsVisitor::chainTakesTraits(ModelDeclaration&
     // Every model walked reaches the answer: the one that takes traits, or
     // the known answer, or the end of the chain.
     for (ModelDeclaration const* at : walked) {
-        chains_taking_traits.emplace(at, takes);
+        chains_taking_traits->tryEmplace(at, takes);
     }
     return takes;
 }
@@ -306,28 +309,39 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std
     refuseBaseRedeclarationsFirst(documents, models);
     // The models of the walk left to check: those taking a trait, or whose
     // base chain takes one (the check finds nothing in the others).
-    std::unordered_set<ModelDeclaration const*> unchecked;
+    // A model's entry is true while it waits for its check.
+    detail::PointerTable<ModelDeclaration, bool> unchecked;
+    unchecked.reserve(models.size());
     std::size_t kept = 0;
     for (ModelDeclaration* model : models) {
         if (!model->getTraits().empty() || (model->getExtends() && chainTakesTraits(*model->getExtends()))) {
-            unchecked.insert(model);
+            unchecked.tryEmplace(model, true);
             models[kept++] = model;
         }
     }
     models.resize(kept);
+    // Whether `model` waited for its check, which it no longer does.
+    auto takeUnchecked = [&unchecked](ModelDeclaration const* model) {
+        bool* waiting = unchecked.find(model);
+        const bool was = waiting && *waiting;
+        if (was) {
+            *waiting = false;
+        }
+        return was;
+    };
     // Bases first: a model's check reads the member its bases hold, which
     // their own checks settle.
     std::vector<ModelDeclaration*> chain;
     // Where a model's errors are collected; kept for the next model while empty.
     std::shared_ptr<ErrorReporter> own;
     for (ModelDeclaration* model : models) {
-        if (unchecked.count(model) == 0) {
+        if (bool const* waiting = unchecked.find(model); !waiting || !*waiting) {
             continue;
         }
         chain.clear();
         // The walk's models still unchecked: a circle ends as its first
         // model is met again, erased on the way.
-        for (ModelDeclaration* at = model; at && unchecked.erase(at) != 0; at = at->getExtends().get()) {
+        for (ModelDeclaration* at = model; at && takeUnchecked(at); at = at->getExtends().get()) {
             chain.push_back(at);
         }
         for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
