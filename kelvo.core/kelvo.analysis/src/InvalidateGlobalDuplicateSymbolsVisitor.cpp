@@ -24,6 +24,69 @@
 namespace Kelvo {
 
 namespace {
+// The members the traits one model takes declare, by path, each with the line
+// and the taking declaring it first. The traits of a model declare a handful:
+// they sit in a vector searched in place, with no allocation per member; past
+// that an index keeps the search linear.
+class TraitDeclarations {
+public:
+    struct Entry {
+        std::string path;
+        VarAssignment* line = nullptr;
+        std::size_t taking = 0;
+        bool standing = true;
+    };
+
+    // The entry of `path`, made now (and true) when there was none standing.
+    // The entry stays valid until the next call.
+    std::pair<Entry*, bool> tryEmplace(std::string const& path, VarAssignment* line, std::size_t taking) {
+        if (Entry* found = find(path)) {
+            return {found, false};
+        }
+        entries.push_back(Entry{path, line, taking, true});
+        ++standing;
+        if (!index.empty()) {
+            index[path] = entries.size() - 1;
+        } else if (entries.size() > scan_limit) {
+            for (std::size_t at = 0; at < entries.size(); ++at) {
+                if (entries[at].standing) {
+                    index[entries[at].path] = at;
+                }
+            }
+        }
+        return {&entries.back(), true};
+    }
+
+    Entry* find(std::string const& path) {
+        if (!index.empty()) {
+            auto at = index.find(path);
+            return at == index.end() ? nullptr : &entries[at->second];
+        }
+        for (Entry& entry : entries) {
+            if (entry.standing && entry.path == path) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    }
+
+    void erase(Entry* entry) {
+        if (!index.empty()) {
+            index.erase(entry->path);
+        }
+        entry->standing = false;
+        --standing;
+    }
+
+    bool empty() const { return standing == 0; }
+
+private:
+    static constexpr std::size_t scan_limit = 16;
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, std::size_t> index;
+    std::size_t standing = 0;
+};
+
 // The base of `owner`, unless its extends chain leads back to it: every member
 // would then "redefine" itself through the cycle, which is already reported.
 ModelDeclPtr acyclicBase(ModelDeclPtr const& owner, detail::ChainRecords& chains) {
@@ -164,7 +227,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     }
     // The members the traits declare, by path (the first declaration of
     // each), with the index of the taking that declares it.
-    std::unordered_map<std::string, std::pair<VarAssignment*, std::size_t>> declared;
+    TraitDeclarations declared;
     for (std::size_t index = 0; index < traits.size(); ++index) {
         TraitImplPtr const& impl = traits[index];
         if (!impl || !impl->isValid()) {
@@ -201,11 +264,10 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                         continue;
                     }
                 }
-                auto [entry, fresh] = declared.try_emplace(path, copy.get(), index);
+                auto [entry, fresh] = declared.tryEmplace(path, copy.get(), index);
                 // Another trait of this model declaring the member with
                 // another type: the later taking's line declares it again.
-                if (!fresh && entry->second.second != index &&
-                    typesDiffer(copy->getType(), entry->second.first->getType())) {
+                if (!fresh && entry->taking != index && typesDiffer(copy->getType(), entry->line->getType())) {
                     rejectDuplicateAssignment(copy, path, *error_reporter);
                     refuseInTaking(*impl, *at, path);
                     continue;
@@ -238,8 +300,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
         const std::string path = detail::fullPathOf(*own);
         VarAssignment* trait_line = nullptr;
         VarAssignPtr line;
-        if (auto found = declared.find(path); found != declared.end()) {
-            trait_line = found->second.first;
+        if (TraitDeclarations::Entry const* found = declared.find(path)) {
+            trait_line = found->line;
         } else if (base && !own->getSegments().empty() && !chain_records->hasNewSymbol(*base, path)) {
             ModelDeclaration::FirstLineOnly first_line;
             TokenVector const& segments = own->getSegments();
