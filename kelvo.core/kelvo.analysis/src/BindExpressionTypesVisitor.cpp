@@ -589,8 +589,8 @@ std::size_t BindExpressionTypesVisitor::mostDotsInAnyModel() {
         if (analysis_context) {
             for (auto const& document : analysis_context->findAllDocuments()) {
                 for (auto const& member : document->getMembers()) {
-                    if (ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr) {
-                        most = std::max(most, model->ownNewSymbols().mostDots());
+                    if (member && member->isModelDeclaration()) {
+                        most = std::max(most, static_cast<ModelDeclaration&>(*member).ownNewSymbols().mostDots());
                     }
                 }
             }
@@ -661,11 +661,13 @@ bool BindExpressionTypesVisitor::findAnyTakingRefused() {
 
 VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration,
                                                                std::string const& key) {
-    if (!declaration || !anyTakingRefused() || model.isTrait()) {
+    if (!declaration || model.isTrait()) {
         return declaration;
     }
+    // Whether any taking was refused is asked last: finding out walks every
+    // model, which a read of a line no trait holds never needs.
     ModelDeclPtr from = declaration->getOwningModel();
-    if (!from || !from->isTrait() || takesValidly(model, *from)) {
+    if (!from || !from->isTrait() || !anyTakingRefused() || takesValidly(model, *from)) {
         return declaration;
     }
     // The line of a refused taking: the member is the one a kept line

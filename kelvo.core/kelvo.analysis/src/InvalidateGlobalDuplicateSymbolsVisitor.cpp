@@ -4,6 +4,7 @@
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
 #include "DuplicateAssignment.h"
+#include "PointerTable.h"
 
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
@@ -23,6 +24,69 @@
 namespace Kelvo {
 
 namespace {
+// The members the traits one model takes declare, by path, each with the line
+// and the taking declaring it first. The traits of a model declare a handful:
+// they sit in a vector searched in place, with no allocation per member; past
+// that an index keeps the search linear.
+class TraitDeclarations {
+public:
+    struct Entry {
+        std::string path;
+        VarAssignment* line = nullptr;
+        std::size_t taking = 0;
+        bool standing = true;
+    };
+
+    // The entry of `path`, made now (and true) when there was none standing.
+    // The entry stays valid until the next call.
+    std::pair<Entry*, bool> tryEmplace(std::string const& path, VarAssignment* line, std::size_t taking) {
+        if (Entry* found = find(path)) {
+            return {found, false};
+        }
+        entries.push_back(Entry{path, line, taking, true});
+        ++standing;
+        if (!index.empty()) {
+            index[path] = entries.size() - 1;
+        } else if (entries.size() > scan_limit) {
+            for (std::size_t at = 0; at < entries.size(); ++at) {
+                if (entries[at].standing) {
+                    index[entries[at].path] = at;
+                }
+            }
+        }
+        return {&entries.back(), true};
+    }
+
+    Entry* find(std::string const& path) {
+        if (!index.empty()) {
+            auto at = index.find(path);
+            return at == index.end() ? nullptr : &entries[at->second];
+        }
+        for (Entry& entry : entries) {
+            if (entry.standing && entry.path == path) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    }
+
+    void erase(Entry* entry) {
+        if (!index.empty()) {
+            index.erase(entry->path);
+        }
+        entry->standing = false;
+        --standing;
+    }
+
+    bool empty() const { return standing == 0; }
+
+private:
+    static constexpr std::size_t scan_limit = 16;
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, std::size_t> index;
+    std::size_t standing = 0;
+};
+
 // The base of `owner`, unless its extends chain leads back to it: every member
 // would then "redefine" itself through the cycle, which is already reported.
 ModelDeclPtr acyclicBase(ModelDeclPtr const& owner, detail::ChainRecords& chains) {
@@ -78,7 +142,9 @@ bool declaresItsType(VarAssignment& line) {
 
 InvalidateGlobalDuplicateSymbolsVisitor::InvalidateGlobalDuplicateSymbolsVisitor(
     std::unordered_map<std::string, std::size_t> counts, std::shared_ptr<ErrorReporter> error_reporter)
-    : chain_records(std::make_unique<detail::ChainRecords>()), error_reporter(std::move(error_reporter)) {
+    : chain_records(std::make_unique<detail::ChainRecords>()),
+      error_reporter(std::move(error_reporter)),
+      chains_taking_traits(std::make_unique<detail::PointerTable<ModelDeclaration, bool>>()) {
     // Only the names counted more than once are looked up.
     for (auto& [name, count] : counts) {
         if (count > 1) {
@@ -124,8 +190,8 @@ bool InvalidateGlobalDuplicateSymbolsVisitor::chainTakesTraits(ModelDeclaration&
     VisitedSet<ModelDeclaration> seen;
     bool takes = false;
     for (ModelDeclaration* at = &model; at && seen.insert(at); at = at->getExtends().get()) {
-        if (auto known = chains_taking_traits.find(at); known != chains_taking_traits.end()) {
-            takes = known->second;
+        if (bool const* known = chains_taking_traits->find(at)) {
+            takes = *known;
             break;
         }
         walked.push_back(at);
@@ -137,7 +203,7 @@ bool InvalidateGlobalDuplicateSymbolsVisitor::chainTakesTraits(ModelDeclaration&
     // Every model walked reaches the answer: the one that takes traits, or
     // the known answer, or the end of the chain.
     for (ModelDeclaration const* at : walked) {
-        chains_taking_traits.emplace(at, takes);
+        chains_taking_traits->tryEmplace(at, takes);
     }
     return takes;
 }
@@ -161,7 +227,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     }
     // The members the traits declare, by path (the first declaration of
     // each), with the index of the taking that declares it.
-    std::unordered_map<std::string, std::pair<VarAssignment*, std::size_t>> declared;
+    TraitDeclarations declared;
     // Of those, the ones whose trait narrows the member on a line before:
     // the implementation in the chain of the taking that holds the line.
     std::unordered_map<VarAssignment const*, TraitImpl*> narrowed_before;
@@ -201,7 +267,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                         continue;
                     }
                 }
-                auto [entry, fresh] = declared.try_emplace(path, copy.get(), index);
+                auto [entry, fresh] = declared.tryEmplace(path, copy.get(), index);
                 if (fresh) {
                     if (ModelDeclPtr trait_of_line = at->getTraitModel(); trait_of_line) {
                         VarAssignPtr line = declaredIn(*trait_of_line, path);
@@ -212,8 +278,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                 }
                 // Another trait of this model declaring the member with
                 // another type: the later taking's line declares it again.
-                if (!fresh && entry->second.second != index &&
-                    typesDiffer(copy->getType(), entry->second.first->getType())) {
+                if (!fresh && entry->taking != index && typesDiffer(copy->getType(), entry->line->getType())) {
                     rejectDuplicateAssignment(copy, path, *error_reporter);
                     refuseInTaking(*impl, *at, path);
                     continue;
@@ -246,13 +311,13 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
         const std::string path = detail::fullPathOf(*own);
         VarAssignment* trait_line = nullptr;
         VarAssignPtr line;
-        if (auto found = declared.find(path); found != declared.end()) {
-            trait_line = found->second.first;
+        if (TraitDeclarations::Entry* found = declared.find(path)) {
+            trait_line = found->line;
             // The trait narrows the member before its `is` line: the
             // narrowing narrows this model's member, and the trait's `is`
             // line is the one declaring it again.
             auto narrowing = narrowed_before.find(trait_line);
-            TraitImplPtr const& taking = traits[found->second.second];
+            TraitImplPtr const& taking = traits[found->taking];
             if (narrowing != narrowed_before.end() && taking && typesDiffer(own->getType(), trait_line->getType())) {
                 VarAssignPtr copy = trait_line->shared_from_this();
                 rejectDuplicateAssignment(copy, path, *error_reporter);
@@ -296,7 +361,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclaration(ModelDecla
     }
 }
 
-void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents) {
+void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents,
+                                                                            std::vector<ModelDeclaration*>& models) {
     for (DocPtr const& document : documents) {
         if (!document) {
             continue;
@@ -307,7 +373,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std:
             }
             // As acyclicBase, without taking a share of the model.
             auto& model = static_cast<ModelDeclaration&>(*member);
-            ModelDeclPtr base = model.getExtends();
+            models.push_back(&model);
+            ModelDeclaration* base = model.getExtends().get();
             if (!base || chain_records->onCircle(model)) {
                 continue;
             }
@@ -322,55 +389,59 @@ void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std:
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents) {
-    refuseBaseRedeclarationsFirst(documents);
+    // The documents' models in order, met once: the walks below go over
+    // them, not over every member of every document again.
+    std::vector<ModelDeclaration*> models;
+    refuseBaseRedeclarationsFirst(documents, models);
     // The models of the walk left to check: those taking a trait, or whose
     // base chain takes one (the check finds nothing in the others).
-    std::unordered_set<ModelDeclaration const*> unchecked;
-    for (DocPtr const& document : documents) {
-        if (!document) {
-            continue;
-        }
-        for (NodePtr const& member : document->getMembers()) {
-            ModelDeclaration* model = member ? member->asModelDeclaration().get() : nullptr;
-            if (model &&
-                (!model->getTraits().empty() || (model->getExtends() && chainTakesTraits(*model->getExtends())))) {
-                unchecked.insert(model);
-            }
+    // A model's entry is true while it waits for its check.
+    detail::PointerTable<ModelDeclaration, bool> unchecked;
+    unchecked.reserve(models.size());
+    std::size_t kept = 0;
+    for (ModelDeclaration* model : models) {
+        if (!model->getTraits().empty() || (model->getExtends() && chainTakesTraits(*model->getExtends()))) {
+            unchecked.tryEmplace(model, true);
+            models[kept++] = model;
         }
     }
+    models.resize(kept);
+    // Whether `model` waited for its check, which it no longer does.
+    auto takeUnchecked = [&unchecked](ModelDeclaration const* model) {
+        bool* waiting = unchecked.find(model);
+        const bool was = waiting && *waiting;
+        if (was) {
+            *waiting = false;
+        }
+        return was;
+    };
     // Bases first: a model's check reads the member its bases hold, which
     // their own checks settle.
     std::vector<ModelDeclaration*> chain;
     // Where a model's errors are collected; kept for the next model while empty.
     std::shared_ptr<ErrorReporter> own;
-    for (DocPtr const& document : documents) {
-        if (!document) {
+    for (ModelDeclaration* model : models) {
+        if (bool const* waiting = unchecked.find(model); !waiting || !*waiting) {
             continue;
         }
-        for (NodePtr const& member : document->getMembers()) {
-            ModelDeclPtr model = member ? member->asModelDeclaration() : nullptr;
-            if (!model || unchecked.count(model.get()) == 0) {
-                continue;
+        chain.clear();
+        // The walk's models still unchecked: a circle ends as its first
+        // model is met again, erased on the way.
+        for (ModelDeclaration* at = model; at && takeUnchecked(at); at = at->getExtends().get()) {
+            chain.push_back(at);
+        }
+        for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+            // Its errors wait for the walk to reach the model, so that
+            // they keep their place among the walk's.
+            if (!own) {
+                own = std::make_shared<ErrorReporter>();
             }
-            chain.clear();
-            // The walk's models still unchecked: a circle ends as its first
-            // model is met again, erased on the way.
-            for (ModelDeclaration* at = model.get(); at && unchecked.erase(at) != 0; at = at->getExtends().get()) {
-                chain.push_back(at);
-            }
-            for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
-                // Its errors wait for the walk to reach the model, so that
-                // they keep their place among the walk's.
-                if (!own) {
-                    own = std::make_shared<ErrorReporter>();
-                }
-                std::swap(error_reporter, own);
-                rejectTraitRedeclarations(**at);
-                std::swap(error_reporter, own);
-                if (own->getErrorCount() != 0) {
-                    held_at.emplace(*at, held_errors.size());
-                    held_errors.push_back(std::move(own));
-                }
+            std::swap(error_reporter, own);
+            rejectTraitRedeclarations(**at);
+            std::swap(error_reporter, own);
+            if (own->getErrorCount() != 0) {
+                held_at.emplace(*at, held_errors.size());
+                held_errors.push_back(std::move(own));
             }
         }
     }

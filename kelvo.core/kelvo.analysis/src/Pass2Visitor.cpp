@@ -147,9 +147,13 @@ void Pass2Visitor::collectDocumentOverloads() {
         overload_classes.emplace(overload.get(), std::move(key));
         bucket.all.push_back(std::move(overload));
     }
+    // A class of one overload holds no rival: the look into the class when
+    // the overload is visited finds none at once, and most classes are such.
     for (auto const& [_, bucket] : overloads) {
         for (auto const& [_, group] : bucket.by_class) {
-            settleByAssignability(group);
+            if (group.size() > 1) {
+                settleByAssignability(group);
+            }
         }
     }
 }

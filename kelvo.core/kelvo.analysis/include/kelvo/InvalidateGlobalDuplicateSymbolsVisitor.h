@@ -15,7 +15,9 @@ namespace Kelvo {
 
 namespace detail {
 class ChainRecords;
-}
+template <typename Key, typename Value>
+class PointerTable;
+}  // namespace detail
 
 // Rejects document-level declarations whose namespaced name is declared more
 // than once over all documents, and methods or `is` lines that declare again
@@ -51,7 +53,8 @@ private:
     // member of its base chain again (for a trait: of its base trait's
     // chain), before any line is bound: the walk refuses them, and the lines
     // bound before that (the model's own, in its document) pass them by too.
-    void refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents);
+    // Appends the documents' models to `models`, in order.
+    void refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents, std::vector<ModelDeclaration*>& models);
     void refuseBaseRedeclaration(ModelDeclaration& model, ModelDeclaration& base, VarAssignment& line);
     // Rejects the second taking of a trait by `model`, and the lines of the
     // model that give a member of a trait it takes another type.
@@ -86,7 +89,7 @@ private:
     std::string current_source_id;
     // The taking of a trait whose copied lines are being visited.
     TraitImpl const* current_taking = nullptr;
-    std::unordered_map<ModelDeclaration const*, bool> chains_taking_traits;
+    std::unique_ptr<detail::PointerTable<ModelDeclaration, bool>> chains_taking_traits;
     // The models chainTakesTraits walked to its answer, a list reused from call to call.
     std::vector<ModelDeclaration const*> chain_walked;
     bool traits_checked_first = false;

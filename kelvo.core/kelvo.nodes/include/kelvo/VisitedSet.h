@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <unordered_set>
 
 namespace Kelvo {
@@ -34,21 +35,21 @@ public:
                 return true;
             }
             spilled = true;
-            large.insert(inline_entries.begin(), inline_entries.end());
+            large = std::make_unique<std::unordered_set<T const*>>(inline_entries.begin(), inline_entries.end());
         }
-        return large.insert(entry).second;
+        return large->insert(entry).second;
     }
 
     std::size_t count(T const* entry) const {
         if (spilled) {
-            return large.count(entry);
+            return large->count(entry);
         }
         return find(entry) != end() ? 1 : 0;
     }
 
     void erase(T const* entry) {
         if (spilled) {
-            large.erase(entry);
+            large->erase(entry);
             return;
         }
         auto at = std::find(inline_entries.begin(), end(), entry);
@@ -61,7 +62,7 @@ public:
     template <typename Visit>
     void forEach(Visit visit) const {
         if (spilled) {
-            for (T const* entry : large) {
+            for (T const* entry : *large) {
                 visit(entry);
             }
             return;
@@ -88,7 +89,9 @@ private:
     std::array<T const*, inline_capacity> inline_entries{};
     std::size_t count_ = 0;
     bool spilled = false;
-    std::unordered_set<T const*> large;
+    // Made only when the entries spill over: most walks never need it, and
+    // an empty hash set still costs its making and its freeing.
+    std::unique_ptr<std::unordered_set<T const*>> large;
 };
 
 }  // namespace Kelvo
