@@ -740,6 +740,18 @@ VarAssignPtr BindExpressionTypesVisitor::firstThroughKeptTakings(ModelDeclaratio
     return answer;
 }
 
+VarAssignPtr BindExpressionTypesVisitor::firstStandingMember(ModelDeclaration& model, Token const& member) {
+    VarAssignPtr first = model.findFirstMemberWithType(std::string(member.lexeme));
+    ModelDeclPtr from = first ? first->getOwningModel() : nullptr;
+    if (!from || !from->isOwnDeclarationRefused(first.get())) {
+        return first;
+    }
+    // A line refused as declaring its member again declares nothing: the
+    // member is the one its first declaration gives, in a base or a trait.
+    const TokenVector name{member};
+    return model.lookupDeclarationFromSegments(name, 0, 0);
+}
+
 VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,
                                                           VarAssignPtr declaration) {
     TypePtr type = declaration->getType();
@@ -757,7 +769,10 @@ VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& mode
     // leaves the lines of a refused taking out.
     ModelDeclPtr from = narrowed->getOwningModel();
     if (from && from->isTrait() && !takesValidly(model, *from)) {
-        return declaration;
+        // The narrowest line the kept lines give stands in its place.
+        VarAssignPtr kept = firstThroughKeptTakings(model, std::string(member.lexeme));
+        TypePtr kept_type = kept && kept->isValid() ? kept->getType() : nullptr;
+        return kept_type && kept_type != type && kept_type->isAssignableTo(type) ? kept : declaration;
     }
     return narrowed;
 }
@@ -851,8 +866,7 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         node->setDeclaration(declaration);
         return;
     }
-    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, model->findFirstMemberWithType(member.lexeme),
-                                                         member.lexeme)) {
+    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, firstStandingMember(*model, member), member.lexeme)) {
         declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);

@@ -4819,6 +4819,132 @@ TEST(DiagnosticPlaces, ReadsBesideARefusedTakingMeetTheNarrowestKeptLine) {
     });
 }
 
+// A read through a holder meets what stands: a line refused as declaring
+// its member again passes for the first declaration (a base's, a trait's),
+// and a taking refused as sharing a base trait for the narrowest kept
+// line, whatever the order of the `with` lines; a member only the refused
+// line's type has is not found at analysis.
+TEST(DiagnosticPlaces, HolderReadsMeetWhatStandsBesideARefusedLine) {
+    expectLoads({
+        {"AReadOfTheFirstDeclarationsMember",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain:\n    h is L\n    s is "
+           "Int: h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}},"s":1})"},
+        {"AReadOfTheRefusedTypesMemberIsNotFound",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain:\n    h is L\n    s is "
+           "Int: h.m.n\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}, {20004, 11, 19, "Car/car.kelvo", "n"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}}})"},
+        {"AReadAfterTheHoldersBlockWrites",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain:\n    h is L:\n        "
+           "m:\n            q: 9\n    s is Int: h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":9}},"s":9})"},
+        {"AReadAfterTheHoldersDottedWrite",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain:\n    h is L\n    "
+           "h.m.q: 4\n    s is Int: h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":4}},"s":4})"},
+        {"AReadThroughTwoHolders",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nK:\n    h is L\nMain:\n    "
+           "k is K\n    s is Int: k.h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","k":{"__name":"Main.k","h":{"__name":"Main.k.h","m":{"__name":"Main.k.h.m","q":1}}},"s":1})"},
+        {"AReadInAModelOverTheHoldersBase",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain is X:\n    h is L\n    "
+           "m.q: 4\n    s is Int: m.q + h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","q":4},"h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}},"s":5})"},
+        {"AReadFromAnotherFile",
+         {{"Car/held.kelvo", "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\n"},
+          {"Car/car.kelvo", "Main:\n    h is L\n    s is Int: h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/held.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}},"s":1})"},
+        {"AReadOfATraitsMemberOverARefusedOwnLine",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\ntrait T0:\n    y is Int: 1\nL0:\n    with T0\n    y is M\nMain:\n    g is L0\n    s "
+           "is Int: g.y\n"}},
+         "Main",
+         {{20006, 7, 5, "Car/car.kelvo", "y"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","y":1},"s":1})"},
+        {"AReadOfAnIndexedArrayMember",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nX:\n    m is Int[]: [1, 2]\nL is X:\n    m is M\nMain:\n    h is L\n    s is Int: "
+           "h.m[1]\n"}},
+         "Main",
+         {{20006, 6, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":[1,2]},"s":2})"},
+        {"AnArrayMemberHasNoMembers",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nX:\n    m is Int[]: [1, 2]\nL is X:\n    m is M\nMain:\n    h is L\n    s is Int: "
+           "h.m.q\n"}},
+         "Main",
+         {{20006, 6, 5, "Car/car.kelvo", "m"}, {20004, 9, 19, "Car/car.kelvo", "q"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":[1,2]}})"},
+        {"AReadOfARealMember",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nX:\n    m is Real: 1.5\nL is X:\n    m is M\nMain:\n    h is L\n    s is Real: "
+           "h.m\n"}},
+         "Main",
+         {{20006, 6, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":1.5},"s":1.5})"},
+        {"AHolderReadsTheKeptNarrowingTCTC2TD",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait TC:\n    x becomes T1\ntrait TC2 is TC:\n    x becomes T3\ntrait TD:\n    x becomes T2\nM:\n    x "
+           "is T0\n    with TC\n    with TC2\n    with TD\nMain:\n    m is M\n    r is Int: m.x.z2\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z2":2,"z1":1,"z0":0}},"r":2})"},
+        {"AHolderReadsTheKeptNarrowingTDTC2TC",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait TC:\n    x becomes T1\ntrait TC2 is TC:\n    x becomes T3\ntrait TD:\n    x becomes T2\nM:\n    x "
+           "is T0\n    with TD\n    with TC2\n    with TC\nMain:\n    m is M\n    r is Int: m.x.z2\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z2":2,"z1":1,"z0":0}},"r":2})"},
+        {"AHolderReadsTheKeptNarrowingTC2TDTC",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait TC:\n    x becomes T1\ntrait TC2 is TC:\n    x becomes T3\ntrait TD:\n    x becomes T2\nM:\n    x "
+           "is T0\n    with TC2\n    with TD\n    with TC\nMain:\n    m is M\n    r is Int: m.x.z2\n"}},
+         "Main",
+         {{20017, 17, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z2":2,"z1":1,"z0":0}},"r":2})"},
+        {"AHolderReadsTheKeptNarrowingOverTheBase",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait TC:\n    x becomes T1\ntrait TC2 is TC:\n    x becomes T3\ntrait TD:\n    x becomes T2\nP:\n    x "
+           "is T0\nM is P:\n    with TD\n    with TC\n    with TC2\nMain:\n    m is M\n    r is Int: m.x.z2\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z2":2,"z0":0,"z1":1}},"r":2})"},
+        {"AHolderReadOfTheRefusedTakingsTypeIsNotFound",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait TC:\n    x becomes T1\ntrait TC2 is TC:\n    x becomes T3\ntrait TD:\n    x becomes T2\nM:\n    x "
+           "is T0\n    with TC2\n    with TD\n    with TC\nMain:\n    m is M\n    r is Int: m.x.z3\n"}},
+         "Main",
+         {{20017, 17, 10, "Car/car.kelvo", ""}, {20004, 22, 19, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z2":2,"z1":1,"z0":0}}})"},
+    });
+}
+
 // The lines of the block of a line refused as declaring its member again
 // write nothing: each is reported at its place, on the roads of a model's
 // own line over its base's or its trait's and of a holder's block or dotted

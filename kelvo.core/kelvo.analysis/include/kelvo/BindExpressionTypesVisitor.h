@@ -106,6 +106,9 @@ private:
     // The most dots in a path any model records: no holder further up a
     // dotted name than that can name its member.
     std::size_t mostDotsInAnyModel();
+    // The first line typing `member` of `model` that stands: a line refused
+    // as declaring the member again is passed by for the first declaration.
+    VarAssignPtr firstStandingMember(ModelDeclaration& model, Token const& member);
     // The line that types `member` of `model` as the model's own lines read
     // it: `declaration`, unless a trait the model or one of its bases takes
     // narrows the member further (`a becomes S` in the trait over `a is P`).
