@@ -4,6 +4,7 @@
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
 #include "InitializerFit.h"
+#include "KeptTakings.h"
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
@@ -147,7 +148,8 @@ BindExpressionTypesVisitor::BindExpressionTypesVisitor(std::shared_ptr<Analysis:
       real_type(PrimitiveType::create(PrimitiveType::Real)),
       string_type(PrimitiveType::create(PrimitiveType::String)),
       bool_type(PrimitiveType::create(PrimitiveType::Bool)),
-      int_type(PrimitiveType::create(PrimitiveType::Int)) {}
+      int_type(PrimitiveType::create(PrimitiveType::Int)),
+      kept_takings(std::make_unique<detail::KeptTakings>(true)) {}
 
 bool BindExpressionTypesVisitor::redefinesInherited(VarAssignment& node) {
     ModelDeclPtr model = node.getOwningModel();
@@ -600,42 +602,6 @@ std::size_t BindExpressionTypesVisitor::mostDotsInAnyModel() {
     return *most_dots_in_any_model;
 }
 
-bool BindExpressionTypesVisitor::takesValidly(ModelDeclaration& model, ModelDeclaration const& trait) {
-    // A model takes the trait if it does itself or its base does: the models
-    // walked to an answer share it, so that a chain is walked once for a
-    // trait, however many of its models are asked.
-    std::vector<ModelDeclaration const*> walked;
-    bool takes = false;
-    VisitedSet<ModelDeclaration> models;
-    for (ModelDeclaration* at = &model; at && !takes && models.insert(at); at = at->getExtends().get()) {
-        if (auto known = valid_takings.find(std::make_pair(at, &trait)); known != valid_takings.end()) {
-            takes = known->second;
-            break;
-        }
-        walked.push_back(at);
-        for (TraitImplPtr const& impl : at->getTraits()) {
-            if (!impl || !impl->isValid()) {
-                continue;
-            }
-            VisitedSet<TraitImpl> chain;
-            for (TraitImpl* in = impl.get(); in && !takes && chain.insert(in); in = in->getExtends().get()) {
-                takes = in->getTraitModel().get() == &trait;
-            }
-        }
-    }
-    for (ModelDeclaration const* at : walked) {
-        valid_takings.emplace(std::make_pair(at, &trait), takes);
-    }
-    return takes;
-}
-
-namespace {
-VarAssignPtr declaredIn(ModelDeclaration const& model, std::string const& key) {
-    NodePtr const* symbol = model.ownNewSymbols().find(key);
-    return symbol && *symbol ? (*symbol)->asVarAssignment() : nullptr;
-}
-
-}  // namespace
 
 bool BindExpressionTypesVisitor::findAnyTakingRefused() {
     // Without the context's documents every read is asked about.
@@ -661,83 +627,10 @@ bool BindExpressionTypesVisitor::findAnyTakingRefused() {
 
 VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration,
                                                                std::string const& key) {
-    if (!declaration || !anyTakingRefused() || model.isTrait()) {
+    if (!declaration || !anyTakingRefused()) {
         return declaration;
     }
-    ModelDeclPtr from = declaration->getOwningModel();
-    if (!from || !from->isTrait() || takesValidly(model, *from)) {
-        return declaration;
-    }
-    // The line of a refused taking: the member is the one a kept line
-    // declares. Where none does, the read stays typed by the line: a write
-    // through the same line gives the member its value.
-    VarAssignPtr kept = firstThroughKeptTakings(model, key);
-    return kept ? kept : declaration;
-}
-
-namespace {
-// Of two kept lines of one member, the one evaluation leaves the member
-// with: the narrower type; on a tie or types that do not meet, the first
-// (a line refused as narrowing against another is no longer valid).
-VarAssignPtr narrowerOf(VarAssignPtr first, VarAssignPtr second) {
-    if (!first || !second) {
-        return first ? first : second;
-    }
-    if (first->isValid() != second->isValid()) {
-        return first->isValid() ? first : second;
-    }
-    TypePtr first_type = first->getType();
-    TypePtr second_type = second->getType();
-    if (first_type && second_type && first_type != second_type && second_type->isAssignableTo(first_type) &&
-        !first_type->isAssignableTo(second_type)) {
-        return second;
-    }
-    return first;
-}
-}  // namespace
-
-VarAssignPtr BindExpressionTypesVisitor::firstThroughKeptTakings(ModelDeclaration& model, std::string const& key) {
-    // A model answers with the narrowest of its own line, its kept takings'
-    // lines and its base's answer: the chain is walked down to a known
-    // answer once, and each model's answer is kept on the way back up.
-    std::vector<ModelDeclaration*> walked;
-    VarAssignPtr answer;
-    VisitedSet<ModelDeclaration> models;
-    for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
-        if (auto known = kept_declarations.find(std::make_pair(at, key)); known != kept_declarations.end()) {
-            answer = known->second;
-            break;
-        }
-        walked.push_back(at);
-    }
-    for (auto level = walked.rbegin(); level != walked.rend(); ++level) {
-        ModelDeclaration& at = **level;
-        VarAssignPtr here;
-        if (VarAssignPtr own = declaredIn(at, key); own && !at.isOwnDeclarationRefused(own.get())) {
-            here = std::move(own);
-        }
-        for (TraitImplPtr const& impl : at.getTraits()) {
-            if (!impl || !impl->isValid() || impl->isTakenByABase()) {
-                continue;
-            }
-            VarAssignPtr line_of_taking;
-            VisitedSet<ModelDeclaration> chain;
-            for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
-                 in = in->getExtends().get()) {
-                VarAssignPtr line = declaredIn(*in, key);
-                if (line && !impl->isDeclarationRefused(line.get()) && !in->isOwnDeclarationRefused(line.get())) {
-                    line_of_taking = narrowerOf(std::move(line_of_taking), impl->asSeenHere(std::move(line)));
-                    if (line_of_taking->isValid()) {
-                        break;
-                    }
-                }
-            }
-            here = narrowerOf(std::move(here), std::move(line_of_taking));
-        }
-        answer = narrowerOf(std::move(here), std::move(answer));
-        kept_declarations.emplace(std::make_pair(&at, key), answer);
-    }
-    return answer;
+    return kept_takings->unlessOfRefusedTaking(model, std::move(declaration), key);
 }
 
 VarAssignPtr BindExpressionTypesVisitor::firstStandingMember(ModelDeclaration& model, Token const& member) {
@@ -768,9 +661,9 @@ VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& mode
     // A trait's line narrows only where its taking was kept: evaluation
     // leaves the lines of a refused taking out.
     ModelDeclPtr from = narrowed->getOwningModel();
-    if (from && from->isTrait() && !takesValidly(model, *from)) {
+    if (from && from->isTrait() && !kept_takings->takesValidly(model, *from)) {
         // The narrowest line the kept lines give stands in its place.
-        VarAssignPtr kept = firstThroughKeptTakings(model, std::string(member.lexeme));
+        VarAssignPtr kept = kept_takings->firstThroughKeptTakings(model, std::string(member.lexeme));
         TypePtr kept_type = kept && kept->isValid() ? kept->getType() : nullptr;
         return kept_type && kept_type != type && kept_type->isAssignableTo(type) ? kept : declaration;
     }

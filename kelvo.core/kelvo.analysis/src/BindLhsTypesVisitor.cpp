@@ -4,6 +4,7 @@
 #include "TraitChain.h"
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
+#include "KeptTakings.h"
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
@@ -776,6 +777,19 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
     }
     for (VarAssignment const* line : walked) {
         kept_declarations.emplace(line, found);
+    }
+    ModelDeclPtr from = found && first == last && last < enclosing_full.size() ? found->getOwningModel() : nullptr;
+    if (from && from->isTrait() && !searched.isTrait()) {
+        if (!kept_takings) {
+            kept_takings = std::make_unique<detail::KeptTakings>(false);
+        }
+        // Only a kept declaration stands for the line: a narrowing kept is
+        // checked against the member's declaration on its own.
+        VarAssignPtr kept = kept_takings->unlessOfRefusedTaking(searched, found,
+                                                                std::string(enclosing_full[first].lexeme));
+        if (kept != found && kept->operatorType() == TokenType::Is) {
+            found = std::move(kept);
+        }
     }
     return found;
 }

@@ -4945,6 +4945,69 @@ TEST(DiagnosticPlaces, HolderReadsMeetWhatStandsBesideARefusedLine) {
     });
 }
 
+// A taking refused as sharing a base trait declares nothing where a kept
+// line declares the member: a write, dotted, in a block, in a derived model
+// or from another file, meets the kept line's type in any order of the
+// `with` lines; a member only the refused taking declares is still written.
+TEST(DiagnosticPlaces, WritesBesideARefusedTakingMeetTheKeptLine) {
+    expectLoads({
+        {"AHoldersDottedWrite",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\n    with U\nL3 is L0:\n    with T2\nMain:\n    h3 is L3\n    h3.x: "
+           "7\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":7}})"},
+        {"AHoldersBlockWrite",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\n    with U\nL3 is L0:\n    with T2\nMain:\n    h3 is L3:\n        "
+           "x: 7\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":7}})"},
+        {"ADerivedModelsWrite",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\n    with U\nL3 is L0:\n    with T2\nMain is L3:\n    x: 7\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","a":1,"x":7})"},
+        {"AWriteWithTheWithLinesSwapped",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with U\n    with T1\nL3 is L0:\n    with T2\nMain:\n    h3 is L3\n    h3.x: "
+           "7\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":7}})"},
+        {"AWriteBelowAModelMember",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is Int: "
+           "2\ntrait U:\n    x is N\nL0:\n    with T1\n    with U\nL3 is L0:\n    with T2\nMain:\n    h3 is L3\n    "
+           "h3.x.n: 4\n    r is Int: h3.x.n\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":{"__name":"Main.h3.x","n":4}},"r":4})"},
+        {"AWriteFromAnotherFile",
+         {{"Car/held.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\n    with U\nL3 is L0:\n    with T2\n"},
+          {"Car/car.kelvo", "Main:\n    h3 is L3\n    h3.x: 7\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/held.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":7}})"},
+        {"AMemberOnlyTheRefusedTakingDeclaresIsStillWritten",
+         {{"Car/car.kelvo",
+           "trait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is Int: 5\nL0:\n    with T0\nL3 is L0:\n    with "
+           "T1\nMain:\n    h3 is L3\n    r is Int: h3.x\n    h3.x: 6\n"}},
+         "Main",
+         {{20017, 8, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":6},"r":6})"},
+    });
+}
+
 // The lines of the block of a line refused as declaring its member again
 // write nothing: each is reported at its place, on the roads of a model's
 // own line over its base's or its trait's and of a holder's block or dotted

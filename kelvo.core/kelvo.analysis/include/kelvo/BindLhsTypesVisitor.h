@@ -24,6 +24,7 @@ class AnalysisContext;
 
 namespace detail {
 class ChainRecords;
+class KeptTakings;
 class NarrowingIndex;
 }  // namespace detail
 
@@ -215,6 +216,9 @@ private:
     // leaves in place, and whether the narrowings above one agree with a
     // type: a chain of refused lines is walked once.
     std::unordered_map<VarAssignment const*, VarAssignPtr> kept_declarations;
+    // A refused taking's line declares nothing where a kept line declares
+    // the member (own, base's, a kept taking's): that line types the write.
+    std::unique_ptr<detail::KeptTakings> kept_takings;
     std::unordered_map<VarAssignment const*, VarAssignPtr> own_narrowing_below;
     std::map<std::pair<VarAssignment const*, Type const*>, bool> agreeing_above;
     // ModelDeclaration::mostDotsInReach by model, and the same for the chain
