@@ -606,6 +606,7 @@ std::size_t BindExpressionTypesVisitor::mostDotsInAnyModel() {
 bool BindExpressionTypesVisitor::findAnyTakingRefused() {
     // Without the context's documents every read is asked about.
     bool refused = !analysis_context;
+    bool own_refused = !analysis_context;
     if (analysis_context) {
         for (auto const& document : analysis_context->findAllDocuments()) {
             if (!document) {
@@ -615,12 +616,15 @@ bool BindExpressionTypesVisitor::findAnyTakingRefused() {
                 if (!member || !member->isModelDeclaration()) {
                     continue;
                 }
-                for (TraitImplPtr const& impl : static_cast<ModelDeclaration&>(*member).getTraits()) {
+                auto& model = static_cast<ModelDeclaration&>(*member);
+                own_refused = own_refused || model.refusesOwnDeclarations();
+                for (TraitImplPtr const& impl : model.getTraits()) {
                     refused = refused || (impl && !impl->isValid());
                 }
             }
         }
     }
+    any_own_line_refused = own_refused;
     any_taking_refused = refused;
     return refused;
 }
@@ -633,9 +637,9 @@ VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration&
     return kept_takings->unlessOfRefusedTaking(model, std::move(declaration), key);
 }
 
-VarAssignPtr BindExpressionTypesVisitor::firstStandingMember(ModelDeclaration& model, Token const& member) {
-    VarAssignPtr first = model.findFirstMemberWithType(std::string(member.lexeme));
-    ModelDeclPtr from = first ? first->getOwningModel() : nullptr;
+VarAssignPtr BindExpressionTypesVisitor::unlessRefusedOwnLine(ModelDeclaration& model, Token const& member,
+                                                              VarAssignPtr first) {
+    ModelDeclPtr from = first->getOwningModel();
     if (!from || !from->isOwnDeclarationRefused(first.get())) {
         return first;
     }
@@ -759,7 +763,11 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         node->setDeclaration(declaration);
         return;
     }
-    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, firstStandingMember(*model, member), member.lexeme)) {
+    VarAssignPtr first = model->findFirstMemberWithType(std::string(member.lexeme));
+    if (first && anyOwnLineRefused()) {
+        first = unlessRefusedOwnLine(*model, member, std::move(first));
+    }
+    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, std::move(first), member.lexeme)) {
         declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);

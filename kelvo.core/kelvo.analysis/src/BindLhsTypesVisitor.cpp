@@ -778,7 +778,9 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
     for (VarAssignment const* line : walked) {
         kept_declarations.emplace(line, found);
     }
-    ModelDeclPtr from = found && first == last && last < enclosing_full.size() ? found->getOwningModel() : nullptr;
+    ModelDeclPtr from = found && first == last && last < enclosing_full.size() && anyTakingRefused()
+                            ? found->getOwningModel()
+                            : nullptr;
     if (from && from->isTrait() && !searched.isTrait()) {
         if (!kept_takings) {
             kept_takings = std::make_unique<detail::KeptTakings>(false);
@@ -794,6 +796,27 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
     return found;
 }
 
+
+bool BindLhsTypesVisitor::findAnyTakingRefused() {
+    // Without the documents every write is asked about.
+    bool refused = !documents;
+    for (std::size_t d = 0; documents && !refused && d < documents->size(); ++d) {
+        DocPtr const& document = (*documents)[d];
+        if (!document) {
+            continue;
+        }
+        for (auto const& member : document->getMembers()) {
+            if (!member || !member->isModelDeclaration()) {
+                continue;
+            }
+            for (TraitImplPtr const& impl : static_cast<ModelDeclaration&>(*member).getTraits()) {
+                refused = refused || (impl && !impl->isValid());
+            }
+        }
+    }
+    any_taking_refused = refused;
+    return refused;
+}
 
 VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model,
                                                            std::size_t first, std::size_t last) {

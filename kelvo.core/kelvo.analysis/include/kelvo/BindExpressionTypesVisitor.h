@@ -107,9 +107,9 @@ private:
     // The most dots in a path any model records: no holder further up a
     // dotted name than that can name its member.
     std::size_t mostDotsInAnyModel();
-    // The first line typing `member` of `model` that stands: a line refused
-    // as declaring the member again is passed by for the first declaration.
-    VarAssignPtr firstStandingMember(ModelDeclaration& model, Token const& member);
+    // `first`, the first line typing `member` of `model`, unless it is a line
+    // refused as declaring the member again: the first declaration then.
+    VarAssignPtr unlessRefusedOwnLine(ModelDeclaration& model, Token const& member, VarAssignPtr first);
     // The line that types `member` of `model` as the model's own lines read
     // it: `declaration`, unless a trait the model or one of its bases takes
     // narrows the member further (`a becomes S` in the trait over `a is P`).
@@ -137,6 +137,15 @@ private:
     bool anyTakingRefused() { return any_taking_refused ? *any_taking_refused : findAnyTakingRefused(); }
     bool findAnyTakingRefused();
     std::optional<bool> any_taking_refused;
+    // Whether a model refused one of its own lines as declaring its member
+    // again: found with the refused takings.
+    bool anyOwnLineRefused() {
+        if (!any_taking_refused) {
+            findAnyTakingRefused();
+        }
+        return any_own_line_refused;
+    }
+    bool any_own_line_refused = false;
     // The lines the analysis kept beside its refused takings.
     std::unique_ptr<detail::KeptTakings> kept_takings;
 

@@ -47,6 +47,10 @@ public:
     // The analysis whose members of unknown type are not reported again
     // where a line names them; it outlives the pass.
     void knowMembersOfUnknownType(Analysis::AnalysisContext const* context) { unknown_types = context; }
+    // The documents bound: whether the analysis refused a taking of a trait
+    // in one of them is asked once a write meets a trait's line; without a
+    // refused taking, no write looks past a trait's line for a kept one.
+    void knowDocuments(std::vector<DocPtr> const* bound) { documents = bound; }
 
 private:
     // Where a line's segments sit in enclosing_full: its full path starts at
@@ -219,6 +223,10 @@ private:
     // A refused taking's line declares nothing where a kept line declares
     // the member (own, base's, a kept taking's): that line types the write.
     std::unique_ptr<detail::KeptTakings> kept_takings;
+    std::vector<DocPtr> const* documents = nullptr;
+    std::optional<bool> any_taking_refused;
+    bool anyTakingRefused() { return any_taking_refused ? *any_taking_refused : findAnyTakingRefused(); }
+    bool findAnyTakingRefused();
     std::unordered_map<VarAssignment const*, VarAssignPtr> own_narrowing_below;
     std::map<std::pair<VarAssignment const*, Type const*>, bool> agreeing_above;
     // ModelDeclaration::mostDotsInReach by model, and the same for the chain
