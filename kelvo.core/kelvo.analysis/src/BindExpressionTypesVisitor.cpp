@@ -763,11 +763,12 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         node->setDeclaration(declaration);
         return;
     }
-    VarAssignPtr first = model->findFirstMemberWithType(std::string(member.lexeme));
+    const std::string name(member.lexeme);
+    VarAssignPtr first = model->findFirstMemberWithType(name);
     if (first && anyOwnLineRefused()) {
         first = unlessRefusedOwnLine(*model, member, std::move(first));
     }
-    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, std::move(first), member.lexeme)) {
+    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, std::move(first), name)) {
         declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);
