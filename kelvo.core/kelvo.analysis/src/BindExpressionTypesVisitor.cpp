@@ -149,7 +149,7 @@ BindExpressionTypesVisitor::BindExpressionTypesVisitor(std::shared_ptr<Analysis:
       string_type(PrimitiveType::create(PrimitiveType::String)),
       bool_type(PrimitiveType::create(PrimitiveType::Bool)),
       int_type(PrimitiveType::create(PrimitiveType::Int)),
-      kept_takings(std::make_unique<detail::KeptTakings>(true)) {}
+      kept_takings(std::make_unique<detail::KeptTakings>()) {}
 
 bool BindExpressionTypesVisitor::redefinesInherited(VarAssignment& node) {
     ModelDeclPtr model = node.getOwningModel();

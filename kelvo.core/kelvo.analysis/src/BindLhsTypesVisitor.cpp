@@ -783,7 +783,7 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
                             : nullptr;
     if (from && from->isTrait() && !searched.isTrait()) {
         if (!kept_takings) {
-            kept_takings = std::make_unique<detail::KeptTakings>(false);
+            kept_takings = std::make_unique<detail::KeptTakings>();
         }
         // Only a kept declaration stands for the line: a narrowing kept is
         // checked against the member's declaration on its own.

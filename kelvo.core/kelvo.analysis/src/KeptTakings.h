@@ -16,12 +16,11 @@ namespace Kelvo::detail {
 // A taking the analysis refused (a trait sharing a base trait with another
 // taken) declares nothing where the lines the analysis kept declare the
 // member: the model's own lines, its kept takings' and its base's. The
-// answers are kept by model and trait, and by model and member once the
-// lines are settled (no line is refused any more while they are asked).
+// answers are kept by model and trait, and by model and member, for the
+// pass asking: a chain is walked once for a member, however many of its
+// models are asked.
 class KeptTakings {
 public:
-    explicit KeptTakings(bool lines_settled) : lines_settled(lines_settled) {}
-
     // Whether `model` or a model up its chain takes `trait` (or a trait
     // extending it) through an implementation the analysis kept.
     bool takesValidly(ModelDeclaration& model, ModelDeclaration const& trait) {
@@ -109,9 +108,7 @@ public:
                 here = narrowerOf(std::move(here), std::move(line_of_taking));
             }
             answer = narrowerOf(std::move(here), std::move(answer));
-            if (lines_settled) {
-                kept_declarations.emplace(std::make_pair(&at, key), answer);
-            }
+            kept_declarations.emplace(std::make_pair(&at, key), answer);
         }
         return answer;
     }
@@ -141,7 +138,6 @@ private:
         return first;
     }
 
-    const bool lines_settled;
     std::map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool> valid_takings;
     std::map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr> kept_declarations;
 };
