@@ -674,6 +674,29 @@ VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& mode
     return narrowed;
 }
 
+VarAssignPtr BindExpressionTypesVisitor::keptBeside(ModelDeclaration& model, VarAssignPtr declaration,
+                                                    TokenVector const& segments, std::size_t first) {
+    if (!declaration || !anyTakingRefused() || first >= segments.size()) {
+        return declaration;
+    }
+    std::string key(segments[first].lexeme);
+    for (std::size_t at = first + 1; at < segments.size(); ++at) {
+        key += '.';
+        key += segments[at].lexeme;
+    }
+    VarAssignPtr kept = kept_takings->unlessOfRefusedTaking(model, declaration, key);
+    if (kept != declaration) {
+        return kept;
+    }
+    // A path through a member that only a refused taking narrows is not
+    // narrowed: the holder's type of the member answers, as evaluation has it.
+    ModelDeclPtr from = first + 1 < segments.size() ? declaration->getOwningModel() : nullptr;
+    if (from && from->isTrait() && !model.isTrait() && !kept_takings->takesValidly(model, *from)) {
+        return nullptr;
+    }
+    return declaration;
+}
+
 VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& node) {
     const std::size_t reach = mostDotsInAnyModel();
     if (reach == 0) {
@@ -710,7 +733,8 @@ VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& nod
         node.getSegments(full, true);
         ModelDeclPtr owner = ownerScope();
         if (owner && full.size() > 1) {
-            if (VarAssignPtr declaration = answer(owner->lookupDeclarationFromSegments(full, 0, full.size() - 1))) {
+            if (VarAssignPtr declaration = answer(
+                    keptBeside(*owner, owner->lookupDeclarationFromSegments(full, 0, full.size() - 1), full, 0))) {
                 return declaration;
             }
         }
@@ -724,7 +748,8 @@ VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& nod
         const std::size_t first = chain.size() - 1 - level;
         if (held) {
             if (VarAssignPtr declaration = answer(
-                    held->lookupDeclarationFromSegments(segments, first, segments.size() - 1))) {
+                    keptBeside(*held, held->lookupDeclarationFromSegments(segments, first, segments.size() - 1),
+                               segments, first))) {
                 return declaration;
             }
         }

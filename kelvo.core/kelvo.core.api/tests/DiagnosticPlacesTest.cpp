@@ -5008,6 +5008,48 @@ TEST(DiagnosticPlaces, WritesBesideARefusedTakingMeetTheKeptLine) {
     });
 }
 
+// A held member's path that only a taking refused as sharing a base trait
+// narrows is not narrowed: a read through it, from a holder, the model or
+// two holders up, in any order of the `with` lines, meets the holder's type
+// of the member, and a member only the refused type has is not found at
+// analysis.
+TEST(DiagnosticPlaces, ReadsThroughAPathOnlyARefusedTakingNarrowsMeetTheHoldersType) {
+    expectLoads({
+        {"AMemberOnlyTheRefusedTakingNarrowsIsNotFoundTATC2",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nH:\n    x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    "
+           "with TA\n    with TC2\nMain:\n    m is M\n    r is Int: m.h.x.z3\n    s is Int: m.h.x.z0\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}, {20004, 21, 21, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}},"s":0})"},
+        {"AMemberOnlyTheRefusedTakingNarrowsIsNotFoundTC2TA",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nH:\n    x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    "
+           "with TC2\n    with TA\nMain:\n    m is M\n    r is Int: m.h.x.z3\n    s is Int: m.h.x.z0\n"}},
+         "Main",
+         {{20017, 17, 10, "Car/car.kelvo", ""}, {20004, 21, 21, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}},"s":0})"},
+        {"AMemberOnlyTheRefusedTakingNarrowsIsNotFoundInTheModel",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nH:\n    x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    "
+           "with TA\n    with TC2\n    r is Int: h.x.z3\n    s is Int: h.x.z0\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}, {20004, 19, 19, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}},"s":0}})"},
+        {"AMemberOnlyTheRefusedTakingNarrowsThroughTwoHolders",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nH:\n    x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    "
+           "with TA\n    with TC2\nK:\n    m is M\nMain:\n    k is K\n    r is Int: k.m.h.x.z3\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}, {20004, 23, 23, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","k":{"__name":"Main.k","m":{"__name":"Main.k.m","a":1,"h":{"__name":"Main.k.m.h","x":{"__name":"Main.k.m.h.x","z0":0}}}}})"},
+    });
+}
+
 // The lines of the block of a line refused as declaring its member again
 // write nothing: each is reported at its place, on the roads of a model's
 // own line over its base's or its trait's and of a holder's block or dotted

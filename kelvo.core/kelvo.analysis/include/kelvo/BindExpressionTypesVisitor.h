@@ -104,6 +104,11 @@ private:
     // model, then the model of each object up the dotted name. Empty when
     // none does, the member's own model then answers.
     VarAssignPtr findHolderDeclaration(MemberAccess& node);
+    // `declaration` of the path `segments` from `first` on in `model`, or
+    // where it is a line of a taking the analysis refused, the narrowest
+    // kept line of the path.
+    VarAssignPtr keptBeside(ModelDeclaration& model, VarAssignPtr declaration, TokenVector const& segments,
+                            std::size_t first);
     // The most dots in a path any model records: no holder further up a
     // dotted name than that can name its member.
     std::size_t mostDotsInAnyModel();
