@@ -4,6 +4,7 @@
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
 #include "DuplicateAssignment.h"
+#include "KeptTakings.h"
 
 #include <kelvo/Annotation.h>
 #include <kelvo/Document.h>
@@ -215,6 +216,13 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                     TokenVector const& segments = copy->getSegments();
                     VarAssignPtr line = segments.empty() ? nullptr
                                                          : firstDeclaration(*declaring_base, segments, 0, path);
+                    // A taking the analysis refused declares nothing: the
+                    // member is the one the kept lines declare, if any.
+                    ModelDeclPtr from = line ? line->getOwningModel() : nullptr;
+                    if (from && from->isTrait() && typesDiffer(copy->getType(), line->getType()) &&
+                        !takenValidly(*declaring_base, *from)) {
+                        line = detail::KeptTakings().firstThroughKeptTakings(*declaring_base, path);
+                    }
                     if (line && declaresItsType(*line) && typesDiffer(copy->getType(), line->getType())) {
                         rejectDuplicateAssignment(copy, path, *error_reporter);
                         refuseInTaking(*impl, *at, path);

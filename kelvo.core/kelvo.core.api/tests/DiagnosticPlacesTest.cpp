@@ -5050,6 +5050,38 @@ TEST(DiagnosticPlaces, ReadsThroughAPathOnlyARefusedTakingNarrowsMeetTheHoldersT
     });
 }
 
+// A taking refused as sharing a base trait declares nothing for the models
+// above it either: a kept taking further up declares the member, which
+// holders read and derived models write, also from another file.
+TEST(DiagnosticPlaces, AKeptTakingAboveARefusedOneDeclaresTheMember) {
+    expectLoads({
+        {"AKeptTakingAboveARefusedOneDeclaresTheMember",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\nLx is L0:\n    with T2\nL3 is Lx:\n    with U\nMain:\n    h3 is "
+           "L3\n    r is Int: h3.x\n"}},
+         "Main",
+         {{20017, 14, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":5},"r":5})"},
+        {"AKeptTakingAboveARefusedOneDeclaresTheMemberForAWrite",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\nLx is L0:\n    with T2\nL3 is Lx:\n    with U\nMain is L3:\n    x: "
+           "8\n"}},
+         "Main",
+         {{20017, 14, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","a":1,"x":8})"},
+        {"AKeptTakingAboveARefusedOneFromAnotherFile",
+         {{"Car/lib.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\nLx is L0:\n    with T2\n"},
+          {"Car/car.kelvo", "L3 is Lx:\n    with U\nMain:\n    h3 is L3\n"}},
+         "Main",
+         {{20017, 14, 10, "Car/lib.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":5}})"},
+    });
+}
+
 // The lines of the block of a line refused as declaring its member again
 // write nothing: each is reported at its place, on the roads of a model's
 // own line over its base's or its trait's and of a holder's block or dotted
