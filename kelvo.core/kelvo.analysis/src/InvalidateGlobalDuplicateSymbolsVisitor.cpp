@@ -216,14 +216,15 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                     TokenVector const& segments = copy->getSegments();
                     VarAssignPtr line = segments.empty() ? nullptr
                                                          : firstDeclaration(*declaring_base, segments, 0, path);
+                    bool again = line && declaresItsType(*line) && typesDiffer(copy->getType(), line->getType());
                     // A taking the analysis refused declares nothing: the
                     // member is the one the kept lines declare, if any.
-                    ModelDeclPtr from = line ? line->getOwningModel() : nullptr;
-                    if (from && from->isTrait() && typesDiffer(copy->getType(), line->getType()) &&
-                        !takenValidly(*declaring_base, *from)) {
+                    ModelDeclPtr from = again ? line->getOwningModel() : nullptr;
+                    if (from && from->isTrait() && !takenValidly(*declaring_base, *from)) {
                         line = detail::KeptTakings().firstThroughKeptTakings(*declaring_base, path);
+                        again = line && declaresItsType(*line) && typesDiffer(copy->getType(), line->getType());
                     }
-                    if (line && declaresItsType(*line) && typesDiffer(copy->getType(), line->getType())) {
+                    if (again) {
                         rejectDuplicateAssignment(copy, path, *error_reporter);
                         refuseInTaking(*impl, *at, path);
                         declared.erase(entry);
