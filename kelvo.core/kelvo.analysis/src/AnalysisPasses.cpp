@@ -163,6 +163,7 @@ void bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const s
         Kelvo::ModelDeclaration::LookupMemo trait_lookups;
         duplicates.rejectTraitRedeclarationsFirst(documents);
     }
+    lhs.knowDocuments(&documents);
     // Names are looked up along base chains for every line: what a model's
     // chain answers is kept for the walk, which changes no chain.
     Kelvo::ModelDeclaration::LookupMemo lookups;

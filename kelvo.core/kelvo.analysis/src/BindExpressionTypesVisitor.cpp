@@ -4,6 +4,7 @@
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
 #include "InitializerFit.h"
+#include "KeptTakings.h"
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
@@ -147,7 +148,8 @@ BindExpressionTypesVisitor::BindExpressionTypesVisitor(std::shared_ptr<Analysis:
       real_type(PrimitiveType::create(PrimitiveType::Real)),
       string_type(PrimitiveType::create(PrimitiveType::String)),
       bool_type(PrimitiveType::create(PrimitiveType::Bool)),
-      int_type(PrimitiveType::create(PrimitiveType::Int)) {}
+      int_type(PrimitiveType::create(PrimitiveType::Int)),
+      kept_takings(std::make_unique<detail::KeptTakings>()) {}
 
 bool BindExpressionTypesVisitor::redefinesInherited(VarAssignment& node) {
     ModelDeclPtr model = node.getOwningModel();
@@ -600,46 +602,11 @@ std::size_t BindExpressionTypesVisitor::mostDotsInAnyModel() {
     return *most_dots_in_any_model;
 }
 
-bool BindExpressionTypesVisitor::takesValidly(ModelDeclaration& model, ModelDeclaration const& trait) {
-    // A model takes the trait if it does itself or its base does: the models
-    // walked to an answer share it, so that a chain is walked once for a
-    // trait, however many of its models are asked.
-    std::vector<ModelDeclaration const*> walked;
-    bool takes = false;
-    VisitedSet<ModelDeclaration> models;
-    for (ModelDeclaration* at = &model; at && !takes && models.insert(at); at = at->getExtends().get()) {
-        if (auto known = valid_takings.find(std::make_pair(at, &trait)); known != valid_takings.end()) {
-            takes = known->second;
-            break;
-        }
-        walked.push_back(at);
-        for (TraitImplPtr const& impl : at->getTraits()) {
-            if (!impl || !impl->isValid()) {
-                continue;
-            }
-            VisitedSet<TraitImpl> chain;
-            for (TraitImpl* in = impl.get(); in && !takes && chain.insert(in); in = in->getExtends().get()) {
-                takes = in->getTraitModel().get() == &trait;
-            }
-        }
-    }
-    for (ModelDeclaration const* at : walked) {
-        valid_takings.emplace(std::make_pair(at, &trait), takes);
-    }
-    return takes;
-}
-
-namespace {
-VarAssignPtr declaredIn(ModelDeclaration const& model, std::string const& key) {
-    NodePtr const* symbol = model.ownNewSymbols().find(key);
-    return symbol && *symbol ? (*symbol)->asVarAssignment() : nullptr;
-}
-
-}  // namespace
 
 bool BindExpressionTypesVisitor::findAnyTakingRefused() {
     // Without the context's documents every read is asked about.
     bool refused = !analysis_context;
+    bool own_refused = !analysis_context;
     if (analysis_context) {
         for (auto const& document : analysis_context->findAllDocuments()) {
             if (!document) {
@@ -649,12 +616,15 @@ bool BindExpressionTypesVisitor::findAnyTakingRefused() {
                 if (!member || !member->isModelDeclaration()) {
                     continue;
                 }
-                for (TraitImplPtr const& impl : static_cast<ModelDeclaration&>(*member).getTraits()) {
+                auto& model = static_cast<ModelDeclaration&>(*member);
+                own_refused = own_refused || model.refusesOwnDeclarations();
+                for (TraitImplPtr const& impl : model.getTraits()) {
                     refused = refused || (impl && !impl->isValid());
                 }
             }
         }
     }
+    any_own_line_refused = own_refused;
     any_taking_refused = refused;
     return refused;
 }
@@ -667,79 +637,22 @@ VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration&
     // Whether any taking was refused is asked last: finding out walks every
     // model, which a read of a line no trait holds never needs.
     ModelDeclPtr from = declaration->getOwningModel();
-    if (!from || !from->isTrait() || !anyTakingRefused() || takesValidly(model, *from)) {
+    if (!from || !from->isTrait() || !anyTakingRefused()) {
         return declaration;
     }
-    // The line of a refused taking: the member is the one a kept line
-    // declares. Where none does, the read stays typed by the line: a write
-    // through the same line gives the member its value.
-    VarAssignPtr kept = firstThroughKeptTakings(model, key);
-    return kept ? kept : declaration;
+    return kept_takings->unlessOfRefusedTaking(model, std::move(declaration), key);
 }
 
-namespace {
-// Of two kept lines of one member, the one evaluation leaves the member
-// with: the narrower type; on a tie or types that do not meet, the first
-// (a line refused as narrowing against another is no longer valid).
-VarAssignPtr narrowerOf(VarAssignPtr first, VarAssignPtr second) {
-    if (!first || !second) {
-        return first ? first : second;
+VarAssignPtr BindExpressionTypesVisitor::unlessRefusedOwnLine(ModelDeclaration& model, Token const& member,
+                                                              VarAssignPtr first) {
+    ModelDeclPtr from = first->getOwningModel();
+    if (!from || !from->isOwnDeclarationRefused(first.get())) {
+        return first;
     }
-    if (first->isValid() != second->isValid()) {
-        return first->isValid() ? first : second;
-    }
-    TypePtr first_type = first->getType();
-    TypePtr second_type = second->getType();
-    if (first_type && second_type && first_type != second_type && second_type->isAssignableTo(first_type) &&
-        !first_type->isAssignableTo(second_type)) {
-        return second;
-    }
-    return first;
-}
-}  // namespace
-
-VarAssignPtr BindExpressionTypesVisitor::firstThroughKeptTakings(ModelDeclaration& model, std::string const& key) {
-    // A model answers with the narrowest of its own line, its kept takings'
-    // lines and its base's answer: the chain is walked down to a known
-    // answer once, and each model's answer is kept on the way back up.
-    std::vector<ModelDeclaration*> walked;
-    VarAssignPtr answer;
-    VisitedSet<ModelDeclaration> models;
-    for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
-        if (auto known = kept_declarations.find(std::make_pair(at, key)); known != kept_declarations.end()) {
-            answer = known->second;
-            break;
-        }
-        walked.push_back(at);
-    }
-    for (auto level = walked.rbegin(); level != walked.rend(); ++level) {
-        ModelDeclaration& at = **level;
-        VarAssignPtr here;
-        if (VarAssignPtr own = declaredIn(at, key); own && !at.isOwnDeclarationRefused(own.get())) {
-            here = std::move(own);
-        }
-        for (TraitImplPtr const& impl : at.getTraits()) {
-            if (!impl || !impl->isValid() || impl->isTakenByABase()) {
-                continue;
-            }
-            VarAssignPtr line_of_taking;
-            VisitedSet<ModelDeclaration> chain;
-            for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
-                 in = in->getExtends().get()) {
-                VarAssignPtr line = declaredIn(*in, key);
-                if (line && !impl->isDeclarationRefused(line.get()) && !in->isOwnDeclarationRefused(line.get())) {
-                    line_of_taking = narrowerOf(std::move(line_of_taking), impl->asSeenHere(std::move(line)));
-                    if (line_of_taking->isValid()) {
-                        break;
-                    }
-                }
-            }
-            here = narrowerOf(std::move(here), std::move(line_of_taking));
-        }
-        answer = narrowerOf(std::move(here), std::move(answer));
-        kept_declarations.emplace(std::make_pair(&at, key), answer);
-    }
-    return answer;
+    // A line refused as declaring its member again declares nothing: the
+    // member is the one its first declaration gives, in a base or a trait.
+    const TokenVector name{member};
+    return model.lookupDeclarationFromSegments(name, 0, 0);
 }
 
 VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,
@@ -758,10 +671,36 @@ VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& mode
     // A trait's line narrows only where its taking was kept: evaluation
     // leaves the lines of a refused taking out.
     ModelDeclPtr from = narrowed->getOwningModel();
-    if (from && from->isTrait() && !takesValidly(model, *from)) {
-        return declaration;
+    if (from && from->isTrait() && !kept_takings->takesValidly(model, *from)) {
+        // The narrowest line the kept lines give stands in its place.
+        VarAssignPtr kept = kept_takings->firstThroughKeptTakings(model, std::string(member.lexeme));
+        TypePtr kept_type = kept && kept->isValid() ? kept->getType() : nullptr;
+        return kept_type && kept_type != type && kept_type->isAssignableTo(type) ? kept : declaration;
     }
     return narrowed;
+}
+
+VarAssignPtr BindExpressionTypesVisitor::keptBeside(ModelDeclaration& model, VarAssignPtr declaration,
+                                                    TokenVector const& segments, std::size_t first) {
+    if (!declaration || !anyTakingRefused() || first >= segments.size()) {
+        return declaration;
+    }
+    std::string key(segments[first].lexeme);
+    for (std::size_t at = first + 1; at < segments.size(); ++at) {
+        key += '.';
+        key += segments[at].lexeme;
+    }
+    VarAssignPtr kept = kept_takings->unlessOfRefusedTaking(model, declaration, key);
+    if (kept != declaration) {
+        return kept;
+    }
+    // A path through a member that only a refused taking narrows is not
+    // narrowed: the holder's type of the member answers, as evaluation has it.
+    ModelDeclPtr from = first + 1 < segments.size() ? declaration->getOwningModel() : nullptr;
+    if (from && from->isTrait() && !model.isTrait() && !kept_takings->takesValidly(model, *from)) {
+        return nullptr;
+    }
+    return declaration;
 }
 
 VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& node) {
@@ -800,7 +739,8 @@ VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& nod
         node.getSegments(full, true);
         ModelDeclPtr owner = ownerScope();
         if (owner && full.size() > 1) {
-            if (VarAssignPtr declaration = answer(owner->lookupDeclarationFromSegments(full, 0, full.size() - 1))) {
+            if (VarAssignPtr declaration = answer(
+                    keptBeside(*owner, owner->lookupDeclarationFromSegments(full, 0, full.size() - 1), full, 0))) {
                 return declaration;
             }
         }
@@ -814,7 +754,8 @@ VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& nod
         const std::size_t first = chain.size() - 1 - level;
         if (held) {
             if (VarAssignPtr declaration = answer(
-                    held->lookupDeclarationFromSegments(segments, first, segments.size() - 1))) {
+                    keptBeside(*held, held->lookupDeclarationFromSegments(segments, first, segments.size() - 1),
+                               segments, first))) {
                 return declaration;
             }
         }
@@ -853,8 +794,12 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         node->setDeclaration(declaration);
         return;
     }
-    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, model->findFirstMemberWithType(member.lexeme),
-                                                         member.lexeme)) {
+    const std::string name(member.lexeme);
+    VarAssignPtr first = model->findFirstMemberWithType(name);
+    if (first && anyOwnLineRefused()) {
+        first = unlessRefusedOwnLine(*model, member, std::move(first));
+    }
+    if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, std::move(first), name)) {
         declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);

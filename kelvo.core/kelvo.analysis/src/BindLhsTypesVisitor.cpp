@@ -4,6 +4,7 @@
 #include "TraitChain.h"
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
+#include "KeptTakings.h"
 
 #include <kelvo/AnalysisContext.h>
 #include <kelvo/Annotation.h>
@@ -861,9 +862,45 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
     for (VarAssignment const* line : walked) {
         kept_declarations.emplace(line, found);
     }
+    ModelDeclPtr from = found && first == last && last < enclosing_full.size() && anyTakingRefused()
+                            ? found->getOwningModel()
+                            : nullptr;
+    if (from && from->isTrait() && !searched.isTrait()) {
+        if (!kept_takings) {
+            kept_takings = std::make_unique<detail::KeptTakings>();
+        }
+        // Only a kept declaration stands for the line: a narrowing kept is
+        // checked against the member's declaration on its own.
+        VarAssignPtr kept = kept_takings->unlessOfRefusedTaking(searched, found,
+                                                                std::string(enclosing_full[first].lexeme));
+        if (kept != found && kept->operatorType() == TokenType::Is) {
+            found = std::move(kept);
+        }
+    }
     return found;
 }
 
+
+bool BindLhsTypesVisitor::findAnyTakingRefused() {
+    // Without the documents every write is asked about.
+    bool refused = !documents;
+    for (std::size_t d = 0; documents && !refused && d < documents->size(); ++d) {
+        DocPtr const& document = (*documents)[d];
+        if (!document) {
+            continue;
+        }
+        for (auto const& member : document->getMembers()) {
+            if (!member || !member->isModelDeclaration()) {
+                continue;
+            }
+            for (TraitImplPtr const& impl : static_cast<ModelDeclaration&>(*member).getTraits()) {
+                refused = refused || (impl && !impl->isValid());
+            }
+        }
+    }
+    any_taking_refused = refused;
+    return refused;
+}
 
 VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, ModelDeclPtr const& model,
                                                            std::size_t first, std::size_t last) {

@@ -4,6 +4,7 @@
 #include "AssignmentPaths.h"
 #include "ChainRecords.h"
 #include "DuplicateAssignment.h"
+#include "KeptTakings.h"
 #include "PointerTable.h"
 
 #include <kelvo/Annotation.h>
@@ -291,7 +292,15 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                     TokenVector const& segments = copy->getSegments();
                     VarAssignPtr line = segments.empty() ? nullptr
                                                          : firstDeclaration(*declaring_base, segments, 0, path);
-                    if (line && declaresItsType(*line) && typesDiffer(copy->getType(), line->getType())) {
+                    bool again = line && declaresItsType(*line) && typesDiffer(copy->getType(), line->getType());
+                    // A taking the analysis refused declares nothing: the
+                    // member is the one the kept lines declare, if any.
+                    ModelDeclPtr from = again ? line->getOwningModel() : nullptr;
+                    if (from && from->isTrait() && !takenValidly(*declaring_base, *from)) {
+                        line = detail::KeptTakings().firstThroughKeptTakings(*declaring_base, path);
+                        again = line && declaresItsType(*line) && typesDiffer(copy->getType(), line->getType());
+                    }
+                    if (again) {
                         rejectDuplicateAssignment(copy, path, *error_reporter);
                         refuseInTaking(*impl, *at, path);
                         declared.erase(entry);

@@ -4893,6 +4893,269 @@ TEST(DiagnosticPlaces, ReadsBesideARefusedTakingMeetTheNarrowestKeptLine) {
     });
 }
 
+// A read through a holder meets what stands: a line refused as declaring
+// its member again passes for the first declaration (a base's, a trait's),
+// and a taking refused as sharing a base trait for the narrowest kept
+// line, whatever the order of the `with` lines; a member only the refused
+// line's type has is not found at analysis.
+TEST(DiagnosticPlaces, HolderReadsMeetWhatStandsBesideARefusedLine) {
+    expectLoads({
+        {"AReadOfTheFirstDeclarationsMember",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain:\n    h is L\n    s is "
+           "Int: h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}},"s":1})"},
+        {"AReadOfTheRefusedTypesMemberIsNotFound",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain:\n    h is L\n    s is "
+           "Int: h.m.n\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}, {20004, 11, 19, "Car/car.kelvo", "n"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}}})"},
+        {"AReadAfterTheHoldersBlockWrites",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain:\n    h is L:\n        "
+           "m:\n            q: 9\n    s is Int: h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":9}},"s":9})"},
+        {"AReadAfterTheHoldersDottedWrite",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain:\n    h is L\n    "
+           "h.m.q: 4\n    s is Int: h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":4}},"s":4})"},
+        {"AReadThroughTwoHolders",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nK:\n    h is L\nMain:\n    "
+           "k is K\n    s is Int: k.h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","k":{"__name":"Main.k","h":{"__name":"Main.k.h","m":{"__name":"Main.k.h.m","q":1}}},"s":1})"},
+        {"AReadInAModelOverTheHoldersBase",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain is X:\n    h is L\n    "
+           "m.q: 4\n    s is Int: m.q + h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","q":4},"h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}},"s":5})"},
+        {"AReadFromAnotherFile",
+         {{"Car/held.kelvo", "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\n"},
+          {"Car/car.kelvo", "Main:\n    h is L\n    s is Int: h.m.q\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/held.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","q":1}},"s":1})"},
+        {"AReadOfATraitsMemberOverARefusedOwnLine",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\ntrait T0:\n    y is Int: 1\nL0:\n    with T0\n    y is M\nMain:\n    g is L0\n    s "
+           "is Int: g.y\n"}},
+         "Main",
+         {{20006, 7, 5, "Car/car.kelvo", "y"}},
+         R"({"__name":"Main","g":{"__name":"Main.g","y":1},"s":1})"},
+        {"AReadOfAnIndexedArrayMember",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nX:\n    m is Int[]: [1, 2]\nL is X:\n    m is M\nMain:\n    h is L\n    s is Int: "
+           "h.m[1]\n"}},
+         "Main",
+         {{20006, 6, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":[1,2]},"s":2})"},
+        {"AnArrayMemberHasNoMembers",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nX:\n    m is Int[]: [1, 2]\nL is X:\n    m is M\nMain:\n    h is L\n    s is Int: "
+           "h.m.q\n"}},
+         "Main",
+         {{20006, 6, 5, "Car/car.kelvo", "m"}, {20004, 9, 19, "Car/car.kelvo", "q"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":[1,2]}})"},
+        {"AReadOfARealMember",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nX:\n    m is Real: 1.5\nL is X:\n    m is M\nMain:\n    h is L\n    s is Real: "
+           "h.m\n"}},
+         "Main",
+         {{20006, 6, 5, "Car/car.kelvo", "m"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":1.5},"s":1.5})"},
+        {"AHolderReadsTheKeptNarrowingTCTC2TD",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait TC:\n    x becomes T1\ntrait TC2 is TC:\n    x becomes T3\ntrait TD:\n    x becomes T2\nM:\n    x "
+           "is T0\n    with TC\n    with TC2\n    with TD\nMain:\n    m is M\n    r is Int: m.x.z2\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z2":2,"z1":1,"z0":0}},"r":2})"},
+        {"AHolderReadsTheKeptNarrowingTDTC2TC",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait TC:\n    x becomes T1\ntrait TC2 is TC:\n    x becomes T3\ntrait TD:\n    x becomes T2\nM:\n    x "
+           "is T0\n    with TD\n    with TC2\n    with TC\nMain:\n    m is M\n    r is Int: m.x.z2\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z2":2,"z1":1,"z0":0}},"r":2})"},
+        {"AHolderReadsTheKeptNarrowingTC2TDTC",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait TC:\n    x becomes T1\ntrait TC2 is TC:\n    x becomes T3\ntrait TD:\n    x becomes T2\nM:\n    x "
+           "is T0\n    with TC2\n    with TD\n    with TC\nMain:\n    m is M\n    r is Int: m.x.z2\n"}},
+         "Main",
+         {{20017, 17, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z2":2,"z1":1,"z0":0}},"r":2})"},
+        {"AHolderReadsTheKeptNarrowingOverTheBase",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait TC:\n    x becomes T1\ntrait TC2 is TC:\n    x becomes T3\ntrait TD:\n    x becomes T2\nP:\n    x "
+           "is T0\nM is P:\n    with TD\n    with TC\n    with TC2\nMain:\n    m is M\n    r is Int: m.x.z2\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z2":2,"z0":0,"z1":1}},"r":2})"},
+        {"AHolderReadOfTheRefusedTakingsTypeIsNotFound",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\ntrait TC:\n    x becomes T1\ntrait TC2 is TC:\n    x becomes T3\ntrait TD:\n    x becomes T2\nM:\n    x "
+           "is T0\n    with TC2\n    with TD\n    with TC\nMain:\n    m is M\n    r is Int: m.x.z3\n"}},
+         "Main",
+         {{20017, 17, 10, "Car/car.kelvo", ""}, {20004, 22, 19, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z2":2,"z1":1,"z0":0}}})"},
+    });
+}
+
+// A taking refused as sharing a base trait declares nothing where a kept
+// line declares the member: a write, dotted, in a block, in a derived model
+// or from another file, meets the kept line's type in any order of the
+// `with` lines; a member only the refused taking declares is still written.
+TEST(DiagnosticPlaces, WritesBesideARefusedTakingMeetTheKeptLine) {
+    expectLoads({
+        {"AHoldersDottedWrite",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\n    with U\nL3 is L0:\n    with T2\nMain:\n    h3 is L3\n    h3.x: "
+           "7\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":7}})"},
+        {"AHoldersBlockWrite",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\n    with U\nL3 is L0:\n    with T2\nMain:\n    h3 is L3:\n        "
+           "x: 7\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":7}})"},
+        {"ADerivedModelsWrite",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\n    with U\nL3 is L0:\n    with T2\nMain is L3:\n    x: 7\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","a":1,"x":7})"},
+        {"AWriteWithTheWithLinesSwapped",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with U\n    with T1\nL3 is L0:\n    with T2\nMain:\n    h3 is L3\n    h3.x: "
+           "7\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":7}})"},
+        {"AWriteBelowAModelMember",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is Int: "
+           "2\ntrait U:\n    x is N\nL0:\n    with T1\n    with U\nL3 is L0:\n    with T2\nMain:\n    h3 is L3\n    "
+           "h3.x.n: 4\n    r is Int: h3.x.n\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":{"__name":"Main.h3.x","n":4}},"r":4})"},
+        {"AWriteFromAnotherFile",
+         {{"Car/held.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\n    with U\nL3 is L0:\n    with T2\n"},
+          {"Car/car.kelvo", "Main:\n    h3 is L3\n    h3.x: 7\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/held.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":7}})"},
+        {"AMemberOnlyTheRefusedTakingDeclaresIsStillWritten",
+         {{"Car/car.kelvo",
+           "trait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is Int: 5\nL0:\n    with T0\nL3 is L0:\n    with "
+           "T1\nMain:\n    h3 is L3\n    r is Int: h3.x\n    h3.x: 6\n"}},
+         "Main",
+         {{20017, 8, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":6},"r":6})"},
+    });
+}
+
+// A held member's path that only a taking refused as sharing a base trait
+// narrows is not narrowed: a read through it, from a holder, the model or
+// two holders up, in any order of the `with` lines, meets the holder's type
+// of the member, and a member only the refused type has is not found at
+// analysis.
+TEST(DiagnosticPlaces, ReadsThroughAPathOnlyARefusedTakingNarrowsMeetTheHoldersType) {
+    expectLoads({
+        {"AMemberOnlyTheRefusedTakingNarrowsIsNotFoundTATC2",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nH:\n    x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    "
+           "with TA\n    with TC2\nMain:\n    m is M\n    r is Int: m.h.x.z3\n    s is Int: m.h.x.z0\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}, {20004, 21, 21, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}},"s":0})"},
+        {"AMemberOnlyTheRefusedTakingNarrowsIsNotFoundTC2TA",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nH:\n    x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    "
+           "with TC2\n    with TA\nMain:\n    m is M\n    r is Int: m.h.x.z3\n    s is Int: m.h.x.z0\n"}},
+         "Main",
+         {{20017, 17, 10, "Car/car.kelvo", ""}, {20004, 21, 21, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}},"s":0})"},
+        {"AMemberOnlyTheRefusedTakingNarrowsIsNotFoundInTheModel",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nH:\n    x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    "
+           "with TA\n    with TC2\n    r is Int: h.x.z3\n    s is Int: h.x.z0\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}, {20004, 19, 19, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}},"s":0}})"},
+        {"AMemberOnlyTheRefusedTakingNarrowsThroughTwoHolders",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT2 is T1:\n    z2 is Int: 2\nT3 is T2:\n    z3 is Int: "
+           "3\nH:\n    x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    "
+           "with TA\n    with TC2\nK:\n    m is M\nMain:\n    k is K\n    r is Int: k.m.h.x.z3\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}, {20004, 23, 23, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","k":{"__name":"Main.k","m":{"__name":"Main.k.m","a":1,"h":{"__name":"Main.k.m.h","x":{"__name":"Main.k.m.h.x","z0":0}}}}})"},
+    });
+}
+
+// A taking refused as sharing a base trait declares nothing for the models
+// above it either: a kept taking further up declares the member, which
+// holders read and derived models write, also from another file.
+TEST(DiagnosticPlaces, AKeptTakingAboveARefusedOneDeclaresTheMember) {
+    expectLoads({
+        {"AKeptTakingAboveARefusedOneDeclaresTheMember",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\nLx is L0:\n    with T2\nL3 is Lx:\n    with U\nMain:\n    h3 is "
+           "L3\n    r is Int: h3.x\n"}},
+         "Main",
+         {{20017, 14, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":5},"r":5})"},
+        {"AKeptTakingAboveARefusedOneDeclaresTheMemberForAWrite",
+         {{"Car/car.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\nLx is L0:\n    with T2\nL3 is Lx:\n    with U\nMain is L3:\n    x: "
+           "8\n"}},
+         "Main",
+         {{20017, 14, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","a":1,"x":8})"},
+        {"AKeptTakingAboveARefusedOneFromAnotherFile",
+         {{"Car/lib.kelvo",
+           "M:\n    q is Int: 1\nN:\n    n is Int: 3\ntrait T1:\n    a is Int: 1\ntrait T2 is T1:\n    x is N\ntrait "
+           "U:\n    x is Int: 5\nL0:\n    with T1\nLx is L0:\n    with T2\n"},
+          {"Car/car.kelvo", "L3 is Lx:\n    with U\nMain:\n    h3 is L3\n"}},
+         "Main",
+         {{20017, 14, 10, "Car/lib.kelvo", ""}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":5}})"},
+    });
+}
+
 // The lines of the block of a line refused as declaring its member again
 // write nothing: each is reported at its place, on the roads of a model's
 // own line over its base's or its trait's and of a holder's block or dotted

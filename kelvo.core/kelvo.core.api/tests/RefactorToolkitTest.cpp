@@ -537,6 +537,26 @@ TEST(RefactorRefusedNarrowing, LinesThroughARefusedNarrowingAreRenamed) {
     expectEditsThatKeepTheErrors(text, cases, refused);
 }
 
+// A line refused as declaring a member again leaves the first declaration:
+// a holder's read through the member names the members of the first
+// declaration's type, and is renamed with them.
+TEST(RefactorRefusedDeclaration, ReadsThroughARefusedDeclarationAreRenamed) {
+    const std::string text =
+        "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\n"  // 1-8
+        "Main:\n    h is L\n    s is Int: h.m.q\n";                                        // 9-11
+    KelvoContext context(std::vector<std::string>{});
+    auto parsed = parseFromString(text, context);
+    ASSERT_TRUE(analyze(context, nullptr));
+    const std::vector<ErrorAt> refused{{20006, 8, 5, kSceneId}};
+    ASSERT_EQ(errorsOf(context.getErrors()), refused);
+    const std::vector<DocPtr> documents{parsed.first};
+    const std::vector<std::pair<std::vector<ReplaceOp>, std::vector<ReplaceOp>>> cases = {
+        {Toolkit::renameAttribute(documents, "M.q", "z"),
+         {{kSceneId, 2, 5, 2, 6, "z"}, {kSceneId, 11, 19, 11, 20, "z"}}},
+    };
+    expectEditsThatKeepTheErrors(text, cases, refused);
+}
+
 // A member line whose value could not be read still names the member the
 // user wrote: a rename edits it like any other line, by every road to the
 // member (its own model's, a base's, a trait's, a dotted path, a block, a

@@ -20,7 +20,8 @@ class Error;
 class ErrorReporter;
 namespace detail {
 class ChainRecords;
-}
+class KeptTakings;
+}  // namespace detail
 namespace Analysis {
 class AnalysisContext;
 }
@@ -103,16 +104,21 @@ private:
     // model, then the model of each object up the dotted name. Empty when
     // none does, the member's own model then answers.
     VarAssignPtr findHolderDeclaration(MemberAccess& node);
+    // `declaration` of the path `segments` from `first` on in `model`, or
+    // where it is a line of a taking the analysis refused, the narrowest
+    // kept line of the path.
+    VarAssignPtr keptBeside(ModelDeclaration& model, VarAssignPtr declaration, TokenVector const& segments,
+                            std::size_t first);
     // The most dots in a path any model records: no holder further up a
     // dotted name than that can name its member.
     std::size_t mostDotsInAnyModel();
+    // `first`, the first line typing `member` of `model`, unless it is a line
+    // refused as declaring the member again: the first declaration then.
+    VarAssignPtr unlessRefusedOwnLine(ModelDeclaration& model, Token const& member, VarAssignPtr first);
     // The line that types `member` of `model` as the model's own lines read
     // it: `declaration`, unless a trait the model or one of its bases takes
     // narrows the member further (`a becomes S` in the trait over `a is P`).
     VarAssignPtr narrowedByTraits(ModelDeclaration& model, Token const& member, VarAssignPtr declaration);
-    // Whether `model` or a model up its chain takes `trait` (or a trait
-    // extending it) through an implementation the analysis kept.
-    bool takesValidly(ModelDeclaration& model, ModelDeclaration const& trait);
     // `declaration`, unless it is a trait's line that `model` (no trait)
     // holds through no taking the analysis kept while a kept taking or the
     // model's chain declares `key`: that line then types the read.
@@ -136,13 +142,17 @@ private:
     bool anyTakingRefused() { return any_taking_refused ? *any_taking_refused : findAnyTakingRefused(); }
     bool findAnyTakingRefused();
     std::optional<bool> any_taking_refused;
-    // The answers of takesValidly, by model and trait.
-    std::map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool> valid_takings;
-    // The line typing a member through the lines the analysis kept (own
-    // lines and kept takings' lines, the narrowest of the chain), by model
-    // and member.
-    VarAssignPtr firstThroughKeptTakings(ModelDeclaration& model, std::string const& key);
-    std::map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr> kept_declarations;
+    // Whether a model refused one of its own lines as declaring its member
+    // again: found with the refused takings.
+    bool anyOwnLineRefused() {
+        if (!any_taking_refused) {
+            findAnyTakingRefused();
+        }
+        return any_own_line_refused;
+    }
+    bool any_own_line_refused = false;
+    // The lines the analysis kept beside its refused takings.
+    std::unique_ptr<detail::KeptTakings> kept_takings;
 
     // A model of a document whose typing (its members, then its base models)
     // reported no error binds the same types and reports nothing when it is

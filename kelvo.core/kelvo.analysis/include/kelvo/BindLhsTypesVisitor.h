@@ -24,6 +24,7 @@ class AnalysisContext;
 
 namespace detail {
 class ChainRecords;
+class KeptTakings;
 class NarrowingIndex;
 // Numbers by place, in a tree whose nodes each hold the sorted numbers of
 // the places below them: the first place in a range whose number lies
@@ -53,6 +54,10 @@ public:
     // The analysis whose members of unknown type are not reported again
     // where a line names them; it outlives the pass.
     void knowMembersOfUnknownType(Analysis::AnalysisContext const* context) { unknown_types = context; }
+    // The documents bound: whether the analysis refused a taking of a trait
+    // in one of them is asked once a write meets a trait's line; without a
+    // refused taking, no write looks past a trait's line for a kept one.
+    void knowDocuments(std::vector<DocPtr> const* bound) { documents = bound; }
 
 private:
     // Where a line's segments sit in enclosing_full: its full path starts at
@@ -233,6 +238,13 @@ private:
     // leaves in place, and whether the narrowings above one agree with a
     // type: a chain of refused lines is walked once.
     std::unordered_map<VarAssignment const*, VarAssignPtr> kept_declarations;
+    // A refused taking's line declares nothing where a kept line declares
+    // the member (own, base's, a kept taking's): that line types the write.
+    std::unique_ptr<detail::KeptTakings> kept_takings;
+    std::vector<DocPtr> const* documents = nullptr;
+    std::optional<bool> any_taking_refused;
+    bool anyTakingRefused() { return any_taking_refused ? *any_taking_refused : findAnyTakingRefused(); }
+    bool findAnyTakingRefused();
     std::unordered_map<VarAssignment const*, VarAssignPtr> own_narrowing_below;
     // What a model's own narrowing narrows, by line: found once.
     std::unordered_map<VarAssignment const*, VarAssignPtr> model_narrowing_narrows;

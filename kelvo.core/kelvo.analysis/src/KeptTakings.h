@@ -1,0 +1,145 @@
+#pragma once
+
+#include <kelvo/ModelDeclaration.h>
+#include <kelvo/SymbolPaths.h>
+#include <kelvo/TraitImpl.h>
+#include <kelvo/VarAssignment.h>
+#include <kelvo/VisitedSet.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kelvo::detail {
+
+// A taking the analysis refused (a trait sharing a base trait with another
+// taken) declares nothing where the lines the analysis kept declare the
+// member: the model's own lines, its kept takings' and its base's. The
+// answers are kept by model and trait, and by model and member, for the
+// pass asking: a chain is walked once for a member, however many of its
+// models are asked.
+class KeptTakings {
+public:
+    // Whether `model` or a model up its chain takes `trait` (or a trait
+    // extending it) through an implementation the analysis kept.
+    bool takesValidly(ModelDeclaration& model, ModelDeclaration const& trait) {
+        // The models walked to an answer share it, so that a chain is walked
+        // once for a trait, however many of its models are asked.
+        std::vector<ModelDeclaration const*> walked;
+        bool takes = false;
+        VisitedSet<ModelDeclaration> models;
+        for (ModelDeclaration* at = &model; at && !takes && models.insert(at); at = at->getExtends().get()) {
+            if (auto known = valid_takings.find(std::make_pair(at, &trait)); known != valid_takings.end()) {
+                takes = known->second;
+                break;
+            }
+            walked.push_back(at);
+            for (TraitImplPtr const& impl : at->getTraits()) {
+                if (!impl || !impl->isValid()) {
+                    continue;
+                }
+                VisitedSet<TraitImpl> chain;
+                for (TraitImpl* in = impl.get(); in && !takes && chain.insert(in); in = in->getExtends().get()) {
+                    takes = in->getTraitModel().get() == &trait;
+                }
+            }
+        }
+        for (ModelDeclaration const* at : walked) {
+            valid_takings.emplace(std::make_pair(at, &trait), takes);
+        }
+        return takes;
+    }
+
+    // `declaration`, unless it is a trait's line that `model` (no trait)
+    // holds through no taking the analysis kept while a kept line declares
+    // `key`: that line then stands for it. Where none does, the line stays:
+    // a write through the same line gives the member its value.
+    VarAssignPtr unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration, std::string const& key) {
+        if (!declaration || model.isTrait()) {
+            return declaration;
+        }
+        ModelDeclPtr from = declaration->getOwningModel();
+        if (!from || !from->isTrait() || takesValidly(model, *from)) {
+            return declaration;
+        }
+        VarAssignPtr kept = firstThroughKeptTakings(model, key);
+        return kept ? kept : declaration;
+    }
+
+    // The line typing a member through the lines the analysis kept: the
+    // narrowest of the model's own line, its kept takings' lines and its
+    // base's answer.
+    VarAssignPtr firstThroughKeptTakings(ModelDeclaration& model, std::string const& key) {
+        // The chain is walked down to a known answer once, and each model's
+        // answer is kept on the way back up.
+        std::vector<ModelDeclaration*> walked;
+        VarAssignPtr answer;
+        VisitedSet<ModelDeclaration> models;
+        for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
+            if (auto known = kept_declarations.find(std::make_pair(at, key)); known != kept_declarations.end()) {
+                answer = known->second;
+                break;
+            }
+            walked.push_back(at);
+        }
+        for (auto level = walked.rbegin(); level != walked.rend(); ++level) {
+            ModelDeclaration& at = **level;
+            VarAssignPtr here;
+            if (VarAssignPtr own = declaredIn(at, key); own && !at.isOwnDeclarationRefused(own.get())) {
+                here = std::move(own);
+            }
+            for (TraitImplPtr const& impl : at.getTraits()) {
+                if (!impl || !impl->isValid() || impl->isTakenByABase()) {
+                    continue;
+                }
+                VarAssignPtr line_of_taking;
+                VisitedSet<ModelDeclaration> chain;
+                for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
+                     in = in->getExtends().get()) {
+                    VarAssignPtr line = declaredIn(*in, key);
+                    if (line && !impl->isDeclarationRefused(line.get()) && !in->isOwnDeclarationRefused(line.get())) {
+                        line_of_taking = narrowerOf(std::move(line_of_taking), impl->asSeenHere(std::move(line)));
+                        if (line_of_taking->isValid()) {
+                            break;
+                        }
+                    }
+                }
+                here = narrowerOf(std::move(here), std::move(line_of_taking));
+            }
+            answer = narrowerOf(std::move(here), std::move(answer));
+            kept_declarations.emplace(std::make_pair(&at, key), answer);
+        }
+        return answer;
+    }
+
+private:
+    static VarAssignPtr declaredIn(ModelDeclaration const& model, std::string const& key) {
+        NodePtr const* symbol = model.ownNewSymbols().find(key);
+        return symbol && *symbol ? (*symbol)->asVarAssignment() : nullptr;
+    }
+
+    // Of two kept lines of one member, the one evaluation leaves the member
+    // with: the narrower type; on a tie or types that do not meet, the first
+    // (a line refused as narrowing against another is no longer valid).
+    static VarAssignPtr narrowerOf(VarAssignPtr first, VarAssignPtr second) {
+        if (!first || !second) {
+            return first ? first : second;
+        }
+        if (first->isValid() != second->isValid()) {
+            return first->isValid() ? first : second;
+        }
+        TypePtr first_type = first->getType();
+        TypePtr second_type = second->getType();
+        if (first_type && second_type && first_type != second_type && second_type->isAssignableTo(first_type) &&
+            !first_type->isAssignableTo(second_type)) {
+            return second;
+        }
+        return first;
+    }
+
+    std::map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool> valid_takings;
+    std::map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr> kept_declarations;
+};
+
+}  // namespace Kelvo::detail
