@@ -325,6 +325,16 @@ def traits_narrowing_a_holders_path_to_types_apart(n, _):
     return Case("M", text=text)
 
 
+def long_chain_narrowed_by_traits(n, path):
+    # A chain of n types and n traits each narrowing `path` to one of them,
+    # in an order shuffled the same way for the same n.
+    order = list(range(n))
+    random.Random(n).shuffle(order)
+    text = "T0:\n    z0 is Int: 0\n" + "".join("T%d is T%d:\n    z%d is Int: %d\n" % (i, i - 1, i, i)
+                                                for i in range(1, n))
+    return text + "".join("trait U%d:\n    %s becomes T%d\n" % (i, path, order[i]) for i in range(n))
+
+
 def traits_narrowing_one_member_to_a_long_chain_read(n, _):
     # n traits narrowing one member to the n types of a chain, in a mixed
     # order, and n lines reading it: as many types as lines, each line's
@@ -332,12 +342,8 @@ def traits_narrowing_one_member_to_a_long_chain_read(n, _):
     # (In the order of the chain every line goes further than the one
     # before: each line's search still meets them all, as in
     # traits-narrowing-one-path-in-steps.)
-    order = list(range(n))
-    random.Random(n).shuffle(order)
-    text = "T0:\n    z0 is Int: 0\n" + "".join("T%d is T%d:\n    z%d is Int: %d\n" % (i, i - 1, i, i)
-                                                for i in range(1, n))
-    text += "".join("trait U%d:\n    a becomes T%d\n" % (i, order[i]) for i in range(n))
-    text += "M:\n    a is T0\n" + "".join("    with U%d\n" % i for i in range(n))
+    text = long_chain_narrowed_by_traits(n, "a") + "M:\n    a is T0\n"
+    text += "".join("    with U%d\n" % i for i in range(n))
     text += "".join("    r%d is Int: a.z%d\n" % (i, i) for i in range(n))
     return Case("M", text=text)
 
@@ -346,12 +352,8 @@ def traits_narrowing_a_holders_path_to_a_long_chain(n, _):
     # As above through a member the model holds: every line but those of
     # the narrowest type is refused, and a search that met a refused line
     # passes by the lines refused before, each once.
-    order = list(range(n))
-    random.Random(n).shuffle(order)
-    text = "T0:\n    z0 is Int: 0\n" + "".join("T%d is T%d:\n    z%d is Int: %d\n" % (i, i - 1, i, i)
-                                                for i in range(1, n))
-    text += "".join("trait U%d:\n    h.a becomes T%d\n" % (i, order[i]) for i in range(n))
-    text += "E:\n    a is T0\nM:\n    h is E\n" + "".join("    with U%d\n" % i for i in range(n))
+    text = long_chain_narrowed_by_traits(n, "h.a") + "E:\n    a is T0\nM:\n    h is E\n"
+    text += "".join("    with U%d\n" % i for i in range(n))
     return Case("M", text=text)
 
 
