@@ -46,9 +46,12 @@ public:
         }
         entries.push_back(Entry{path, line, taking, true});
         ++standing;
-        if (!index.empty()) {
+        if (indexed) {
             index[path] = entries.size() - 1;
         } else if (entries.size() > scan_limit) {
+            // Once made, the index stays the way in, even when every entry
+            // it held was erased: the entries are never scanned again.
+            indexed = true;
             for (std::size_t at = 0; at < entries.size(); ++at) {
                 if (entries[at].standing) {
                     index[entries[at].path] = at;
@@ -59,7 +62,7 @@ public:
     }
 
     Entry* find(std::string const& path) {
-        if (!index.empty()) {
+        if (indexed) {
             auto at = index.find(path);
             return at == index.end() ? nullptr : &entries[at->second];
         }
@@ -72,7 +75,7 @@ public:
     }
 
     void erase(Entry* entry) {
-        if (!index.empty()) {
+        if (indexed) {
             index.erase(entry->path);
         }
         entry->standing = false;
@@ -85,6 +88,7 @@ private:
     static constexpr std::size_t scan_limit = 16;
     std::vector<Entry> entries;
     std::unordered_map<std::string, std::size_t> index;
+    bool indexed = false;
     std::size_t standing = 0;
 };
 
