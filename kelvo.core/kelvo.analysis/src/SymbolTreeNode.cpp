@@ -791,12 +791,15 @@ struct SymbolTreeNode::Common {
     // levels narrow a member: the second phase takes the same lines for
     // them, and walks for every other holder, as the first phase did.
     mutable std::unordered_set<SymbolTreeNode const*> narrowed_holders;
+    // Likewise the holders that took the lines of a model gathered for the
+    // long chain of traits it takes, its chain of bases being short.
+    mutable std::unordered_set<SymbolTreeNode const*> trait_chain_holders;
 };
 
 SymTreeNodePtr SymbolTreeNode::create(std::weak_ptr<SymbolTree> tree, std::shared_ptr<ErrorReporter> reporter) {
     // Trees have a node per symbol: node and count in one block.
     SymTreeNodePtr node = detail::makeNode<SymbolTreeNode>([](void* memory) { new (memory) SymbolTreeNode(); });
-    node->common = std::make_shared<Common const>(Common{std::move(tree), std::move(reporter), {}});
+    node->common = std::make_shared<Common const>(Common{std::move(tree), std::move(reporter), {}, {}});
     return node;
 }
 
@@ -1143,9 +1146,16 @@ private:
         } else if (model && !step.stop && path->size() >= 2) {
             // Only a holder with nothing of its own takes the lines of a
             // chain whose levels narrow a member (see narrowedChainOf).
-            chain = plainChainOf(*model, true);
-            if (chain && chain->narrowed && node.common) {
-                node.common->narrowed_holders.insert(&node);
+            // So does the chain of a model gathered for the long chain of
+            // traits it takes.
+            chain = plainChainOf(*model, true, true);
+            if (chain && node.common) {
+                if (chain->narrowed) {
+                    node.common->narrowed_holders.insert(&node);
+                }
+                if (shortChain(*model)) {
+                    node.common->trait_chain_holders.insert(&node);
+                }
             }
         }
         if (chain) {
@@ -1463,6 +1473,20 @@ private:
         static constexpr std::size_t no_tail = static_cast<std::size_t>(-1);
         std::size_t tail = no_tail;
         ModelDeclaration* tail_model = nullptr;
+        // How many lines are of a trait's body, counted once when first
+        // asked (unknown until then).
+        static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
+        mutable std::size_t trait_lines = unknown;
+
+        std::size_t traitLines() const {
+            if (trait_lines == unknown) {
+                trait_lines = 0;
+                for (Line const& line : lines) {
+                    trait_lines += line.value_trait != no_trait || line.declaration_trait != no_trait;
+                }
+            }
+            return trait_lines;
+        }
     };
 
     // Where a model sits in its chain of bases: the base-most model and the
@@ -1625,12 +1649,11 @@ private:
     // base or only a few.
     // With `narrowed`, a chain whose levels narrow a member may be given
     // where the plain chain is not (see narrowedChainOf).
-    ChainLines const* plainChainOf(ModelDeclaration& model, bool narrowed = false) {
-        // The first two links are looked at directly: most models have no
-        // base or one, and need no entry in the memos.
-        ModelDeclPtr base = model.getExtends();
-        if ((!base || !base->getExtends() || chainPlaceOf(model).depth < shortest_gathered_chain) &&
-            !takesLongTraitChains(model, base.get())) {
+    // With `by_traits`, a model whose chain of bases is short may be given
+    // for the long chain of traits it takes (see takesLongTraitChains).
+    ChainLines const* plainChainOf(ModelDeclaration& model, bool narrowed = false, bool by_traits = false) {
+        const bool short_chain = shortChain(model);
+        if (short_chain && (!by_traits || !takesLongTraitChains(model, model.getExtends().get()))) {
             return nullptr;
         }
         ChainLines const* chain = memoChain(model);
@@ -1638,6 +1661,14 @@ private:
             chain = narrowedChainOf(model);
         }
         if (!chain->plain || reachesAgain(model) || (chain->tail_model && reachesCircle(*chain->tail_model))) {
+            return nullptr;
+        }
+        // Gathered for its traits alone, a chain pays when its traits'
+        // bodies write few members again and again: each gathered member's
+        // path holds the steps of the whole chain of traits, where a walk
+        // shares them, so a chain of traits adding members of their own is
+        // walked.
+        if (short_chain && chain->traitLines() > shortest_trait_run_gathered) {
             return nullptr;
         }
         return chain;
@@ -1694,6 +1725,14 @@ private:
             }
         }
         return plainChainOf(model);
+    }
+
+    // Whether a model's chain of bases is too short to be gathered for
+    // itself. The first two links are looked at directly: most models have
+    // no base or one, and need no entry in the memos.
+    bool shortChain(ModelDeclaration& model) {
+        ModelDeclaration* base = model.getExtends().get();
+        return !base || !base->getExtends() || chainPlaceOf(model).depth < shortest_gathered_chain;
     }
 
     ChainLines const* memoChain(ModelDeclaration& model) {
@@ -2249,7 +2288,11 @@ private:
                                                                                         : nullptr;
         const bool narrowed_holder = !inherited && narrowed_holders && !narrowed_holders->empty() &&
                                      narrowed_holders->count(&node) != 0;
-        ChainLines const* chain = inherited ? chainInWalk(*model, *path) : plainChainOf(*model, narrowed_holder);
+        auto const* trait_chain_holders = node.common ? &node.common->trait_chain_holders : nullptr;
+        const bool trait_chain_holder = !inherited && trait_chain_holders && !trait_chain_holders->empty() &&
+                                        trait_chain_holders->count(&node) != 0;
+        ChainLines const* chain = inherited ? chainInWalk(*model, *path)
+                                            : plainChainOf(*model, narrowed_holder, trait_chain_holder);
         if (!chain || (chain->narrowed && chain->lines.size() != node.children.size())) {
             return false;
         }
