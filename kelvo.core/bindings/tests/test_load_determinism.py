@@ -588,3 +588,23 @@ def test_the_members_of_a_narrowed_chains_holders_keep_the_order_of_the_walk(lev
     values = json.loads(loaded.toJson(True))
     for holder, members in expected.items():
         assert [(name, value) for name, value in values[holder]["v"].items() if not name.startswith("__")] == members
+
+
+# Holders of a model taking a chain of eight traits, the first declaring the
+# member: one with nothing of its own, one narrowing the member in a block, one
+# on a dotted line. Each keeps the order of the walk of the traits, whichever
+# way it is grown.
+def test_the_holders_of_a_long_chain_of_traits_keep_the_order_of_the_walk():
+    traits = "trait T0:\n    v is P\n" + "".join("trait T%d is T%d:\n    k%d is Real: %d\n" % (i, i - 1, i, i)
+                                                  for i in range(1, 8))
+    holders = "    a is C1\n    c is C1\n    c:\n        v becomes Q3\n    d is C1\n    d.v becomes Q3\n"
+    context = k.KelvoContext([])
+    loaded = k.loadModelFromString(NARROWED + traits + "C1:\n    with T7\nM:\n" + holders, "M", context)
+    assert list(context.getErrors()) == []
+    values = json.loads(loaded.toJson(True))
+    kept = [("w", 0), ("y", 1), ("z", 2), ("x", 3)]
+    for holder, members, names in [("a", [("w", 0), ("x", 0)], ["v"] + ["k%d" % i for i in range(1, 8)]),
+                                   ("c", kept, ["k%d" % i for i in range(1, 8)] + ["v"]),
+                                   ("d", kept, ["k%d" % i for i in range(1, 8)] + ["v"])]:
+        assert [(name, value) for name, value in values[holder]["v"].items() if not name.startswith("__")] == members
+        assert [name for name in values[holder] if not name.startswith("__")] == names

@@ -1035,6 +1035,17 @@ def trait_chain_holders_based(n, scratch):
                                taker="L0:\n    with T%(top)d\nL is L0:\n    y is Int: 2\n")
 
 
+def trait_chain_adding_members_held_four_times(n, _):
+    # Every level of the chain adds a member of its own, and the taker is held
+    # four times: a chain of traits writing many members is walked by each
+    # holder (gathered, each member's path would hold the steps of the whole
+    # chain of traits: the square of n per holder).
+    text = "trait T0:\n    x is Int: 1\n" + "".join("trait T%d is T%d:\n    v%d is Int: %d\n" % (i, i - 1, i, i)
+                                                      for i in range(1, n))
+    text += "L:\n    with T%d\nMain:\n" % (n - 1) + "".join("    h%d is L\n" % j for j in range(4))
+    return Case("Main", text=text)
+
+
 def trait_chain_per_level_takers(n, _):
     # Every trait of the chain taken by a model of its own, each held once:
     # each taking's lines are as many as its trait's depth.
@@ -1556,6 +1567,7 @@ DIMENSIONS = [
     ("trait-chain-holders-narrowed", trait_chain_holders_narrowed, "analysis"),
     ("trait-chain-holders-based", trait_chain_holders_based, "analysis"),
     ("trait-chain-per-level-takers", trait_chain_per_level_takers, "analysis"),
+    ("trait-chain-adding-members-held-four-times", trait_chain_adding_members_held_four_times, "analysis"),
     ("chain-holders-narrowed", chain_holders_narrowed, "analysis"),
     ("chain-holders-narrowed-same", chain_holders_narrowed_same, "analysis"),
     ("chain-holders-per-level-narrowed", chain_holders_per_level_narrowed, "analysis"),
