@@ -651,8 +651,23 @@ VarAssignPtr BindExpressionTypesVisitor::unlessRefusedOwnLine(ModelDeclaration& 
     }
     // A line refused as declaring its member again declares nothing: the
     // member is the one its first declaration gives, in a base or a trait.
+    // A narrowing refused on the way narrows nothing either: the lookup goes
+    // on above the model that wrote it (above each level, for a trait's).
     const TokenVector name{member};
-    return model.lookupDeclarationFromSegments(name, 0, 0);
+    VarAssignPtr found = model.lookupDeclarationFromSegments(name, 0, 0);
+    VisitedSet<ModelDeclaration> met;
+    for (ModelDeclaration* at = &model;
+         found && !found->isValid() && found->operatorType() == TokenType::Becomes && met.insert(at);) {
+        ModelDeclPtr owner = found->getOwningModel();
+        ModelDeclaration* above = owner && !owner->isTrait() ? owner->getExtends().get() : at->getExtends().get();
+        VarAssignPtr below = above ? above->lookupDeclarationFromSegments(name, 0, 0) : nullptr;
+        if (!below) {
+            break;
+        }
+        found = std::move(below);
+        at = above;
+    }
+    return found;
 }
 
 VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,

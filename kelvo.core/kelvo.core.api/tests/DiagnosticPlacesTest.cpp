@@ -4900,6 +4900,32 @@ TEST(DiagnosticPlaces, ReadsBesideARefusedTakingMeetTheNarrowestKeptLine) {
 // line's type has is not found at analysis.
 TEST(DiagnosticPlaces, HolderReadsMeetWhatStandsBesideARefusedLine) {
     expectLoads({
+        // A narrowing refused on the way to the first declaration narrows
+        // nothing: the read meets the declaration below it, on every road.
+        {"AReadPastARefusedNarrowingBelowTheRefusedLine",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ2 is P:\n    z is Real: 2\nS:\n    s is Real: 5\nC0:\n    v is P\nC1 is C0:\n    v "
+           "becomes S\nC2 is C1:\n    v is Q2\nMain:\n    d1 is C2\n    e1 is Real: d1.v.x\n"}},
+         "Main",
+         {{20005, 10, 15, "Car/car.kelvo", "v becomes Car.S, which is no Car.P"}, {20006, 12, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","x":0}},"e1":0})"},
+        {"AReadOfTheRefusedNarrowingsMemberIsNotFound",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ2 is P:\n    z is Real: 2\nS:\n    s is Real: 5\nC0:\n    v is P\nC1 is C0:\n    v "
+           "becomes S\nC2 is C1:\n    v is Q2\nMain:\n    d1 is C2\n    e1 is Real: d1.v.s\n"}},
+         "Main",
+         {{20005, 10, 15, "Car/car.kelvo", "v becomes Car.S, which is no Car.P"},
+          {20006, 12, 5, "Car/car.kelvo", "v"},
+          {20004, 15, 22, "Car/car.kelvo", "s"}},
+         R"({"__name":"Main","d1":{"__name":"Main.d1","v":{"__name":"Main.d1.v","x":0}}})"},
+        {"AReadPastATraitsRefusedNarrowing",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ2 is P:\n    z is Real: 2\nS:\n    s is Real: 5\nC0:\n    v is P\ntrait TB:\n    v "
+           "becomes S\nC1 is C0:\n    with TB\nC2 is C1:\n    v is Q2\nK:\n    d is C2\nMain:\n    "
+           "k is K\n    e1 is Real: k.d.v.x\n"}},
+         "Main",
+         {{20005, 10, 15, "Car/car.kelvo", "v becomes Car.S, which is no Car.P"}, {20006, 14, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","k":{"__name":"Main.k","d":{"__name":"Main.k.d","v":{"__name":"Main.k.d.v","x":0}}},"e1":0})"},
         {"AReadOfTheFirstDeclarationsMember",
          {{"Car/car.kelvo",
            "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain:\n    h is L\n    s is "
