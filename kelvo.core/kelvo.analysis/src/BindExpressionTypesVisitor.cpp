@@ -651,21 +651,24 @@ VarAssignPtr BindExpressionTypesVisitor::unlessRefusedOwnLine(ModelDeclaration& 
     }
     // A line refused as declaring its member again declares nothing: the
     // member is the one its first declaration gives, in a base or a trait.
-    // A narrowing refused on the way narrows nothing either: the lookup goes
-    // on above the model that wrote it (above each level, for a trait's).
+    // A narrowing a model refused on the way narrows nothing either: the
+    // lookup goes on above the model that wrote it. Where the lines of a
+    // trait's chain stand is its taking's to say: past a trait's refused
+    // narrowing the read keeps the type of the line it names.
     const TokenVector name{member};
     VarAssignPtr found = model.lookupDeclarationFromSegments(name, 0, 0);
     VisitedSet<ModelDeclaration> met;
-    for (ModelDeclaration* at = &model;
-         found && !found->isValid() && found->operatorType() == TokenType::Becomes && met.insert(at);) {
+    while (found && !found->isValid() && found->operatorType() == TokenType::Becomes) {
         ModelDeclPtr owner = found->getOwningModel();
-        ModelDeclaration* above = owner && !owner->isTrait() ? owner->getExtends().get() : at->getExtends().get();
-        VarAssignPtr below = above ? above->lookupDeclarationFromSegments(name, 0, 0) : nullptr;
+        if (!owner || owner->isTrait()) {
+            return first;
+        }
+        ModelDeclaration* above = owner->getExtends().get();
+        VarAssignPtr below = above && met.insert(above) ? above->lookupDeclarationFromSegments(name, 0, 0) : nullptr;
         if (!below) {
             break;
         }
         found = std::move(below);
-        at = above;
     }
     return found;
 }

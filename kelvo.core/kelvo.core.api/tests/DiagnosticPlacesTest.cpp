@@ -4926,6 +4926,19 @@ TEST(DiagnosticPlaces, HolderReadsMeetWhatStandsBesideARefusedLine) {
          "Main",
          {{20005, 10, 15, "Car/car.kelvo", "v becomes Car.S, which is no Car.P"}, {20006, 14, 5, "Car/car.kelvo", "v"}},
          R"({"__name":"Main","k":{"__name":"Main.k","d":{"__name":"Main.k.d","v":{"__name":"Main.k.d.v","x":0}}},"e1":0})"},
+        // Past a trait's refused narrowing, the lines of its chain stand
+        // as its taking says: the read is not sent past its base trait's.
+        {"AReadPastATraitsRefusedNarrowingOverItsBaseTraitsNarrowing",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\nQ3 is Q2:\n    x: 3\nC0:\n  "
+           "  v "
+           "is P\nC1 is C0:\n    v is Q2\ntrait TA:\n    v becomes Q3\ntrait TB is TA:\n    v becomes Q2\nC2 is C1:\n  "
+           "  "
+           "with TB\nMain:\n    d is C2\n    e is Real: d.v.y\n"}},
+         "Main",
+         {{20005, 16, 15, "Car/car.kelvo", "v becomes Car.Q2, which is no Car.Q3"},
+          {20006, 12, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","y":1,"z":2,"x":3}},"e":1})"},
         {"AReadOfTheFirstDeclarationsMember",
          {{"Car/car.kelvo",
            "M:\n    q is Int: 1\nN:\n    n is Int: 3\nX:\n    m is M\nL is X:\n    m is N\nMain:\n    h is L\n    s is "
