@@ -285,6 +285,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                 // another type: the later taking's line declares it again.
                 if (!fresh && entry->taking != index && typesDiffer(copy->getType(), entry->line->getType())) {
                     rejectDuplicateAssignment(copy, path, *error_reporter);
+                    reportLinesOfRefusedBlock(*copy, *error_reporter);
                     refuseInTaking(*impl, *at, path);
                     continue;
                 }
@@ -306,6 +307,7 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
                     }
                     if (again) {
                         rejectDuplicateAssignment(copy, path, *error_reporter);
+                        reportLinesOfRefusedBlock(*copy, *error_reporter);
                         refuseInTaking(*impl, *at, path);
                         declared.erase(entry);
                     }

@@ -76,6 +76,7 @@ bool InvalidateLocalDuplicateSymbolsVisitor::declaresAfterNarrowing(VarAssignmen
 }
 
 void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr const& assignment) {
+    bool refused = false;
     if (assignment->hasDeclaredType()) {
         const std::string path = detail::fullPathOf(*assignment);
         if (names.insert(path)) {
@@ -84,6 +85,7 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr con
             }
         } else if (!declaresAfterNarrowing(*assignment, path)) {
             rejectDuplicateAssignment(assignment, path, *error_reporter);
+            refused = true;
             const bool gives_value = assignment->getValue() || assignment->isValueLost() ||
                                      !assignment->getNestedAssignments().empty();
             if (ModelDeclPtr model = assignment->getOwningModel(); model && gives_value) {
@@ -96,6 +98,11 @@ void InvalidateLocalDuplicateSymbolsVisitor::visitVarAssignment(VarAssignPtr con
     }
     for (auto& nested : assignment->getNestedAssignments()) {
         if (nested) nested->accept(*this);
+    }
+    // The lines of its block write nothing; those its block refused already
+    // are not reported again.
+    if (refused) {
+        reportLinesOfRefusedBlock(*assignment, *error_reporter);
     }
 }
 

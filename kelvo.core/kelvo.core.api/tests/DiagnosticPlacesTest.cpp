@@ -5198,8 +5198,12 @@ TEST(DiagnosticPlaces, AKeptTakingAboveARefusedOneDeclaresTheMember) {
 // The lines of the block of a line refused as declaring its member again
 // write nothing: each is reported at its place, on the roads of a model's
 // own line over its base's or its trait's and of a holder's block or dotted
-// line, whether or not the first declaration's type has the member; a
-// dotted line after the refused one writes the first declaration's member.
+// line, of a model's or a trait's second line in one body, of a trait's
+// line over its taker's base or beside another trait (from another file or
+// bundle, or through a base trait), whether or not the first declaration's
+// type has the member; a line of the block refused for a fault of its own is
+// not reported again, and a dotted line after the refused one writes the
+// first declaration's member.
 TEST(DiagnosticPlaces, LinesInTheBlockOfARefusedDeclarationAreReported) {
     expectLoads({
         {"AWriteInTheBlockOfARefusedOwnLineIsReported",
@@ -5267,6 +5271,145 @@ TEST(DiagnosticPlaces, LinesInTheBlockOfARefusedDeclarationAreReported) {
          "Main",
          {{20006, 10, 5, "Car/car.kelvo", "m"}},
          R"({"__name":"Main","m":{"__name":"Main.m","q":4}})"},
+        {"AWriteInTheBlockOfAModelsOwnSecondLineIsReported",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\nMain:\n    v is P\n    v is "
+           "Q2:\n        z: 7\n        x: 8\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"},
+          {20002, 10, 9, "Car/car.kelvo", "z"},
+          {20002, 11, 9, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0}})"},
+        {"AWriteInTheBlockOfATraitsSecondLineIsReported",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\ntrait T:\n    v is P\n    v is "
+           "Q2:\n        z: 7\nMain:\n    with T\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}, {20002, 10, 9, "Car/car.kelvo", "z"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0}})"},
+        {"AWriteInTheBlockOfATraitsLineOverTheTakersBaseIsReported",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\ntrait T:\n    v becomes Q2\n   "
+           " v is Q2:\n        y: 7\nB:\n    v is P\nMain is B:\n    with T\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}, {20002, 10, 9, "Car/car.kelvo", "y"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1,"z":2}})"},
+        {"AWriteInTheBlockOfATraitsPlainLineOverTheTakersBaseIsReported",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\ntrait T:\n    v is Q2:\n       "
+           " y: 7\nB:\n    v is P\nMain is B:\n    with T\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "v"}, {20002, 9, 9, "Car/car.kelvo", "y"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0}})"},
+        {"AWriteInTheBlockOfATraitsLineBesideAnotherTraitIsReported",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\ntrait T:\n    v becomes Q2\n   "
+           " v is Q2:\n        y: 7\ntrait S:\n    v is P\nMain:\n    with S\n    with T\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}, {20002, 10, 9, "Car/car.kelvo", "y"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1,"z":2}})"},
+        {"AWriteInTheBlockOfATraitsPlainLineBesideAnotherTraitIsReported",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\ntrait T:\n    v is Q2:\n       "
+           " y: 7\ntrait S:\n    v is P\nMain:\n    with S\n    with T\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "v"}, {20002, 9, 9, "Car/car.kelvo", "y"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0}})"},
+        {"TheFirstTraitsBlockWritesBesideALaterTraitsRefusedLine",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\ntrait T:\n    v becomes Q2\n   "
+           " v is Q2:\n        y: 7\ntrait S:\n    v is P\nMain:\n    with T\n    with S\n"}},
+         "Main",
+         {{20006, 12, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"z":2,"y":7}})"},
+        {"AWriteInTheBlockOfABaseTraitsLineOverTheTakersBaseIsReported",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\ntrait T:\n    v becomes Q2\n   "
+           " v is Q2:\n        y: 7\ntrait T2 is T:\n    k is Int: 3\nB:\n    v is P\nMain is B:\n    with T2\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}, {20002, 10, 9, "Car/car.kelvo", "y"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1,"z":2},"k":3})"},
+        {"AWriteInTheBlockOfATraitOfAnotherFileOverTheTakersBaseIsReported",
+         {{"Car/t.kelvo", "trait T:\n    v becomes Q2\n    v is Q2:\n        y: 7\n"},
+          {"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\nB:\n    v is P\nMain is B:\n   "
+           " with T\n"}},
+         "Main",
+         {{20006, 3, 5, "Car/t.kelvo", "v"}, {20002, 4, 9, "Car/t.kelvo", "y"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1,"z":2}})"},
+        {"AWriteInTheBlockOfATraitOfADependencyBesideAnotherTraitIsReported",
+         {{"App/config.kelvo", app_on_lib_config},
+          {"Lib/config.kelvo", lib_alone_config},
+          {"Lib/lib.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\ntrait T:\n    v becomes Q2\n   "
+           " v is Q2:\n        y: 7\n"},
+          {"App/app.kelvo", "trait S:\n    v is Lib.P\nMain:\n    with S\n    with Lib.T\n"}},
+         "Main",
+         {{20006, 9, 5, "Lib/lib.kelvo", "v"}, {20002, 10, 9, "Lib/lib.kelvo", "y"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","y":1,"z":2,"x":0}})"},
+        {"AWriteInTheBlockOfAModelsOwnSecondLineOfAnotherBundleIsReported",
+         {{"App/config.kelvo", app_on_lib_config},
+          {"Lib/config.kelvo", lib_alone_config},
+          {"Lib/lib.kelvo", "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\n"},
+          {"App/app.kelvo", "Main:\n    v is Lib.P\n    v is Lib.Q2:\n        z: 7\n"}},
+         "Main",
+         {{20006, 3, 5, "App/app.kelvo", "v"}, {20002, 4, 9, "App/app.kelvo", "z"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0}})"},
+        {"AWriteInAHoldersBlockDeclaringItsMemberTwiceIsReported",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\nL:\n    m is P\nMain:\n    h "
+           "is L:\n        m is P\n        m is Q2:\n            x: 6\n"}},
+         "Main",
+         {{20006, 12, 9, "Car/car.kelvo", "h.m"}, {20002, 13, 13, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","m":{"__name":"Main.h.m","x":0}}})"},
+        {"ABlockTwoDeepOfAModelsOwnSecondLineIsReportedAtItsFirstLines",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\nH:\n    w is P\nMain:\n    v "
+           "is H\n    v is H:\n        w is Q2:\n            z: 7\n        w:\n            x: 5\n"}},
+         "Main",
+         {{20006, 11, 5, "Car/car.kelvo", "v"},
+          {20002, 12, 9, "Car/car.kelvo", "w"},
+          {20002, 14, 9, "Car/car.kelvo", "w"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","w":{"__name":"Main.v.w","x":0}}})"},
+        {"ALineDeclaredTwiceInARefusedBlockIsReportedOnce",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\nH:\n    w is P\nMain:\n    v "
+           "is H\n    v is H:\n        w is P\n        w is P:\n            x: 5\n"}},
+         "Main",
+         {{20006, 11, 5, "Car/car.kelvo", "v"},
+          {20006, 13, 9, "Car/car.kelvo", "v.w"},
+          {20002, 14, 13, "Car/car.kelvo", "x"},
+          {20002, 12, 9, "Car/car.kelvo", "w"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","w":{"__name":"Main.v.w","x":0}}})"},
+        {"ADottedWriteAfterAModelsOwnSecondLineMeetsTheFirst",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\nMain:\n    v is P\n    v is "
+           "Q2\n    v.x: 7\n"}},
+         "Main",
+         {{20006, 9, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":7}})"},
+        {"ADottedWriteAfterATraitsRefusedLineMeetsTheFirst",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\ntrait T:\n    v is Q2\n    "
+           "v.y: 7\nB:\n    v is Q1\nMain is B:\n    with T\n"}},
+         "Main",
+         {{20006, 8, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":7}})"},
+        {"TheModelsOwnFirstLineWritesItsBlock",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\nMain:\n    v is Q2:\n        "
+           "z: 7\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1,"z":7}})"},
+        {"ATraitsLineOverTheTakersBaseOfTheSameTypeWritesItsBlock",
+         {{"Car/car.kelvo",
+           "P:\n    x is Int: 0\nQ1 is P:\n    y is Int: 1\nQ2 is Q1:\n    z is Int: 2\ntrait T:\n    v is Q2:\n       "
+           " y: 7\nB:\n    v is Q2\nMain is B:\n    with T\n"}},
+         "Main",
+         {},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"z":2,"y":7}})"},
+
     });
 }
 
