@@ -1056,21 +1056,26 @@ TEST(MemberTypeFaults, ANarrowingHoldsWhateverTheSpellingAndOrderOfItsLines) {
          {{20006, "Car/car.kelvo", 5, 11, "k.h.w"}, {30003, "Car/car.kelvo", 7, 5, "Car.Car.g1.k.h.w.g5"}},
          {}},
         // A refused line hides nothing the kept line leaves missing, whatever
-        // its block holds: the block's lines are refused with it.
+        // its block holds: the block's lines are refused with it, each
+        // reported at its place.
         {"ARefusedLineWithABlockInASeparateBlock",
          {{"Car/car.kelvo",
            "Car:\n    k is K\n    k.h.w becomes W5\n    k:\n        h.w becomes W2:\n            g: 3\n    r is Int: "
            "k.h.w.g\n"},
           {"Car/parts.kelvo", parts}},
          "Car",
-         {{20006, "Car/car.kelvo", 5, 11, "k.h.w"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.k.h.w.g5"}},
+         {{20006, "Car/car.kelvo", 5, 11, "k.h.w"},
+          {20002, "Car/car.kelvo", 6, 13, "g"},
+          {30003, "Car/car.kelvo", 2, 5, "Car.Car.k.h.w.g5"}},
          {{"r", "7"}}},
         {"ARefusedDottedLineWithABlock",
          {{"Car/car.kelvo",
            "Car:\n    k is K\n    k.h.w becomes W5\n    k.h.w becomes W2:\n        g: 3\n    r is Int: k.h.w.g\n"},
           {"Car/parts.kelvo", parts}},
          "Car",
-         {{20006, "Car/car.kelvo", 4, 9, "k.h.w"}, {30003, "Car/car.kelvo", 2, 5, "Car.Car.k.h.w.g5"}},
+         {{20006, "Car/car.kelvo", 4, 9, "k.h.w"},
+          {20002, "Car/car.kelvo", 5, 9, "g"},
+          {30003, "Car/car.kelvo", 2, 5, "Car.Car.k.h.w.g5"}},
          {{"r", "7"}}},
         {"ARefusedUnrelatedTypeWithABlockInADerivedModel",
          {{"Car/car.kelvo",
