@@ -29,7 +29,9 @@ inline void rejectDuplicateAssignment(VarAssignPtr const& assignment, std::strin
 // (VariableNotFound, naming its path) and becomes invalid.
 inline void reportLinesOfRefusedBlock(VarAssignment& refused, ErrorReporter& reporter) {
     for (VarAssignPtr const& line : refused.getNestedAssignments()) {
-        if (!line || !line->isValid() || line->getSegments().empty()) {
+        // A line the parser reported (its colon or its value not read) has
+        // its error already.
+        if (!line || !line->isValid() || line->getSegments().empty() || line->isColonMissing() || line->isValueLost()) {
             continue;
         }
         TokenVector const& segments = line->getSegments();

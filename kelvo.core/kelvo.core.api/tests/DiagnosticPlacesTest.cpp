@@ -5206,6 +5206,17 @@ TEST(DiagnosticPlaces, AKeptTakingAboveARefusedOneDeclaresTheMember) {
 // first declaration's member.
 TEST(DiagnosticPlaces, LinesInTheBlockOfARefusedDeclarationAreReported) {
     expectLoads({
+        // A line the parser reported keeps its one error.
+        {"ALineThatDidNotParseInTheBlockIsNotReportedAgain",
+         {{"Car/car.kelvo",
+           "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\nMain:\n    v is P\n    v is "
+           "Q2:\n        def f() is Real: 1\n        y 4\n        z: 8\n"}},
+         "Main",
+         {{10012, 10, 13, "Car/car.kelvo", ""},
+          {10012, 11, 11, "Car/car.kelvo", ""},
+          {20006, 9, 5, "Car/car.kelvo", "v"},
+          {20002, 12, 9, "Car/car.kelvo", "z"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0}})"},
         {"AWriteInTheBlockOfARefusedOwnLineIsReported",
          {{"Car/car.kelvo",
            "M:\n    q is Int: 1\nM2:\n    q is Int: 2\nN:\n    n is Int: 3\nX:\n    m is M\nMain is X:\n    m is N:\n  "
