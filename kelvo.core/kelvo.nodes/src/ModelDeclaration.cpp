@@ -464,13 +464,53 @@ NodePtr ModelDeclaration::findFirstMemberExcludeType(std::string const& name, No
     return nullptr;
 }
 
+namespace {
+
+// The models a method lookup under a memo walks in place before the memo.
+constexpr std::size_t methods_walked_before_memo = 8;
+
+// The plain walk of findFirstMemberOfTypeIn for a method (`own` answers for
+// one model), given up (no answer) once it has searched `budget` models or
+// meets one twice.
+template <typename Own>
+std::optional<NodePtr> findMethodNearby(ModelDeclaration* start, Own const& own, VisitedSet<ModelDeclaration>& visited,
+                                        std::size_t& budget) {
+    // Own methods, each trait's search, then the base model.
+    for (ModelDeclaration* model = start; model; model = model->getExtends().get()) {
+        if (budget == 0 || !visited.insert(model)) {
+            return std::nullopt;
+        }
+        --budget;
+        if (NodePtr found = own(*model)) {
+            return found;
+        }
+        for (auto& trait : model->getTraits()) {
+            ModelDeclPtr trait_model = trait ? trait->getTraitModel() : nullptr;
+            if (!trait_model) {
+                continue;
+            }
+            std::optional<NodePtr> found = findMethodNearby(trait_model.get(), own, visited, budget);
+            if (!found || *found) {
+                return found;
+            }
+        }
+    }
+    return NodePtr();
+}
+
+}  // namespace
+
 NodePtr ModelDeclaration::findFirstMemberOfType(std::string const& name, NodeType type) {
     Visited visited;
     if (LookupMemo* memo = type == NodeType::MethodDeclaration ? activeLookupMemo() : nullptr) {
-        // A model's own method answers before anything along its chain is indexed.
-        if (NodePtr own = ownMethod(name)) {
-            return own;
+        // A method found, or missed, within the first few models of a chain
+        // met once each is the walk's answer: nothing needs indexing or keeping.
+        std::size_t budget = methods_walked_before_memo;
+        auto own = [&](ModelDeclaration& model) { return model.ownMethod(name); };
+        if (std::optional<NodePtr> nearby = findMethodNearby(this, own, visited, budget)) {
+            return *nearby;
         }
+        visited = Visited();
         if (std::optional<NodePtr> indexed = indexedMethod(*memo, this, name)) {
             return *indexed;
         }
