@@ -1171,6 +1171,13 @@ private:
                     objects_below.push_back(child);
                 }
             }
+            // The nodes the lines below a member make in the body that
+            // declares it, before the member's type is grown.
+            for (ChainLines::Below const& below : chain->below) {
+                if (below.before_growth) {
+                    node.child(below.name)->childOrCreate(below.member);
+                }
+            }
             for (ChainLines::Annotation const& annotation : chain->annotations) {
                 deepest = std::max(deepest, annotation.body);
             }
@@ -1459,10 +1466,27 @@ private:
             bool any_gives = false;
             bool any_gives_nothing = false;
         };
+        // A model's own line written below a member its chain narrows
+        // (`v.w: 1` under `v becomes Q`), only in a chain of
+        // narrowedChainOf: the first of each path in the order of the walk,
+        // as the later ones are overridden by it and report nothing. The
+        // member `name` names is a line of the chain of a model type,
+        // without a value.
+        struct Below {
+            std::string name;
+            std::string member;
+            VarAssignPtr line;
+            std::size_t body = 0;
+            // Whether the line is of the body that declares `name`, whose
+            // walk makes the member's node before the member's type is grown;
+            // a lower body's line finds the node that growth made.
+            bool before_growth = false;
+        };
         bool plain = false;
         // Whether a line is `narrowed` (only in a chain of narrowedChainOf).
         bool narrowed = false;
         std::vector<Line> lines;
+        std::vector<Below> below;
         std::vector<Refused> refused;
         std::vector<Annotation> annotations;
         // The trait bodies the lines and annotations are in, and no other.
@@ -1530,6 +1554,20 @@ private:
         return chain_places.at(&model);
     }
 
+    // Whether a line gives a member of a member a value and nothing else
+    // (`v.w: 1`): valid, of two names, with a value that is no object, no
+    // declared type, block or annotation.
+    static bool writesBelowAlone(VarAssignment& line) {
+        if (!line.isValid() || line.isValueLost() || line.compactSegments().size() != 2 || line.hasDeclaredType() ||
+            line.operatorType() == TokenType::Becomes || !line.getAnnotations().empty() ||
+            !line.getNestedAssignments().empty()) {
+            return false;
+        }
+        ExprPtr const& value = line.valueRef();
+        TypePtr const& value_type = value ? value->typeRef() : nullptr;
+        return value && value->isValid() && value_type && !value_type->asModelDeclaration();
+    }
+
     // Whether the lines of a body are plain: one name each, valid, without
     // nested lines, annotations or `becomes`, and of no model type but a
     // flat one. The bodies of the traits it takes (and of those they
@@ -1548,8 +1586,9 @@ private:
             TypePtr type = line.getType();
             ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
             const bool narrowing = line.operatorType() == TokenType::Becomes;
+            const bool written_below = gathering_narrowed && own_body && writesBelowAlone(line);
             return (!line.isValid() && !invalid_gathered) || line.isValueLost() || !line.getAnnotations().empty() ||
-                   !line.getNestedAssignments().empty() || line.compactSegments().size() != 1 ||
+                   !line.getNestedAssignments().empty() || (line.compactSegments().size() != 1 && !written_below) ||
                    (narrowing && (!gathering_narrowed || !own_body || !line.isValid() || line.getValue() ||
                                   line.getLhsDeclarations().empty())) ||
                    (held && !flatModel(*held));
@@ -1749,7 +1788,9 @@ private:
     // narrowing is a valid model's own line of one name with nothing below
     // it, and a line narrows. For those the walk keeps the first line that
     // declares the member, no later narrowing going further, and the others
-    // do nothing in either phase. A holder takes such lines only where it
+    // do nothing in either phase. A model's own line may also write a value
+    // below such a member, once the chain's nearest line naming the member
+    // is met (see ChainLines::Below). A holder takes such lines only where it
     // has nothing of its own (no line written into or under it, no
     // annotation): any other holder, and every walk of a chain's tail, walks
     // the levels as before.
@@ -1834,7 +1875,16 @@ private:
     }
 
     static std::size_t gatheredSize(ChainLines const& chain) {
-        return chain.lines.size() + chain.annotations.size() + chain.traits.size();
+        return chain.lines.size() + chain.annotations.size() + chain.traits.size() + chain.below.size();
+    }
+
+    // The names of a line below a member, as one key (`v.w`).
+    static std::string writtenPath(VarAssignment const& line) {
+        auto const& segments = line.compactSegments();
+        std::string path(segments[0].lexeme);
+        path += '.';
+        path += segments[1].lexeme;
+        return path;
     }
 
     // The chain of `bodies[0]` through the `count` bodies listed, each the
@@ -1927,10 +1977,14 @@ private:
         }
         std::unordered_set<std::string_view> valued_here;
         std::unordered_set<std::string> annotated;
+        // The paths written below members, in the chain and in one body.
+        std::unordered_set<std::string> written;
+        std::unordered_set<std::string> written_here;
         for (Gathered const& gathered_body : gathered_bodies) {
             const std::size_t k = gathered_body.body;
             const std::size_t trait = gathered_body.trait;
             valued_here.clear();
+            written_here.clear();
             for (auto const& annotation : *gathered_body.annotations) {
                 if (!annotation || !annotation->isValid() || !gathered_body.lines.takes(*annotation)) {
                     continue;
@@ -1947,6 +2001,25 @@ private:
                 }
                 auto line = std::static_pointer_cast<VarAssignment>(member);
                 std::string_view name = line->compactSegments().front().lexeme;
+                if (line->compactSegments().size() > 1) {
+                    // Only a model's own line below a member its chain
+                    // declares before (see plainBody).
+                    auto known = index.find(name);
+                    if (trait != ChainLines::no_trait || known == index.end() || !chain->lines[known->second].grown ||
+                        chain->lines[known->second].value) {
+                        return notPlain();
+                    }
+                    std::string path = writtenPath(*line);
+                    // A body that assigns a member twice reports it: walked.
+                    if (!written_here.insert(path).second) {
+                        return notPlain();
+                    }
+                    if (written.insert(path).second) {
+                        chain->below.push_back(ChainLines::Below{
+                            std::string(name), std::string(line->compactSegments()[1].lexeme), line, k, false});
+                    }
+                    continue;
+                }
                 if (!line->isValid()) {
                     auto known = index.find(name);
                     const bool before = known == index.end() || !chain->lines[known->second].value;
@@ -2065,6 +2138,23 @@ private:
                     gathered.value_trait = shifted(line.value_trait);
                 }
             }
+            // The base's lines below members come after the bodies above:
+            // each path's first stays the first.
+            for (ChainLines::Below const& line : below->below) {
+                if (written.insert(writtenPath(*line.line)).second) {
+                    chain->below.push_back(
+                        ChainLines::Below{line.name, line.member, line.line, line.body + count, false});
+                }
+            }
+        }
+        // The member a line below names is still an object of the chain
+        // without a value, grown from its first declaration.
+        for (ChainLines::Below& line : chain->below) {
+            auto known = index.find(line.name);
+            if (known == index.end() || !chain->lines[known->second].grown || chain->lines[known->second].value) {
+                return notPlain();
+            }
+            line.before_growth = line.body == chain->lines[known->second].declaration_body;
         }
         // A value the declared type refuses is reported and the next one
         // tried: walked.
@@ -2336,11 +2426,33 @@ private:
             }
             chain_nodes.push_back(child);
         }
+        // A line below a member gives the value the walk would: the member
+        // below is the first phase's and has none yet, and its declared
+        // type takes the value (else the walk reports it).
+        below_nodes.clear();
+        for (ChainLines::Below const& below : chain->below) {
+            SymbolTreeNode* holder = node.child(below.name);
+            SymbolTreeNode* child = holder ? holder->child(below.member) : nullptr;
+            if (!child || child->max_path || child->value_refused || child->closes_cycle || child->closes_circle ||
+                !child->children.empty()) {
+                return false;
+            }
+            ExprPtr const& value = below.line->valueRef();
+            TypePtr const& value_type = value ? value->typeRef() : nullptr;
+            TypePtr declared = child->declaration ? child->declaration->getType() : nullptr;
+            if (value_type && declared && value->isValid() && !value_type->isAssignableTo(declared)) {
+                return false;
+            }
+            below_nodes.push_back(child);
+        }
         markRefused(node, *chain);
         std::size_t deepest = 0;
         for (ChainLines::Line const& line : chain->lines) {
             deepest = line.value ? std::max(deepest, line.body) : deepest;
             deepest = line.grown && !line.value ? std::max(deepest, line.declaration_body) : deepest;
+        }
+        for (ChainLines::Below const& below : chain->below) {
+            deepest = std::max(deepest, below.body);
         }
         deepest = tail ? std::max(deepest, chain->tail) : deepest;
         TopoPathPtr through = pathThrough(path, *model, deepest);
@@ -2358,6 +2470,11 @@ private:
                                             line.declaration_trait, deepest);
                 declared.emplace(child, TopologicalPath::extend(body, line.declaration));
             }
+        }
+        for (std::size_t i = 0; i < chain->below.size(); ++i) {
+            ChainLines::Below const& below = chain->below[i];
+            TopoPathPtr body = bodyPath(through, path->size(), below.body, deepest);
+            below_nodes[i]->assign_max_path(TopologicalPath::extend(body, below.line));
         }
         if (tail) {
             walked_on = bodyPath(through, path->size(), chain->tail, deepest);
@@ -3180,6 +3297,8 @@ private:
     std::vector<GrowthStep> steps;
     // The nodes of a gathered chain's lines in one holder, reused.
     std::vector<SymbolTreeNode*> chain_nodes;
+    // The nodes its lines below members give values, reused.
+    std::vector<SymbolTreeNode*> below_nodes;
     // The lines that declare the nodes still to be grown, with their paths.
     DeclaredPaths declared;
 };

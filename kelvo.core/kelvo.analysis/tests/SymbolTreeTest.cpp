@@ -680,9 +680,9 @@ const std::vector<ChainCase> kChainCases = {
       {"e.p.x", "R.e.C6.p.Q2.x"},
       {"a.u", "R.a.C6.C5.C4.C3.u"}}},
     // A refused narrowing anywhere in the chain, a level writing below the
-    // member or a trait narrowing it: the levels are walked, and a holder
-    // naming the member again or narrowing it keeps the type the walk gives,
-    // as does one with nothing of its own.
+    // member before any narrows it, or a trait narrowing it: a holder naming
+    // the member again or narrowing it keeps the type the walk gives, as
+    // does one with nothing of its own.
     {"NarrowedPastARefusedLevelHolderDeclaresAgain",
      std::string(kNarrowedLevels) +
          "C0:\n  v is P\n  v.w: 8\nC1 is C0:\n  v becomes Q3\nC2 is C1:\n  v becomes Q2\nR:\n  "
@@ -713,6 +713,42 @@ const std::vector<ChainCase> kChainCases = {
       {"d1.v.y", "R.d1.v.Q3.Q2.Q1.y"},
       {"d1.v.w", "R.d1.C3.C2.C1.C0.v.w"},
       {"d2.v.z", "R.d2.C3.v.Q3.Q2.z"}}},
+    // Levels narrowing a member and writing below it: a holder with
+    // nothing of its own sees each path's first line in the walk, whatever
+    // body it stands in, the member's type giving the rest.
+    {"NarrowedAndWrittenBelowAtEveryLevel",
+     std::string(kNarrowedLevels) + "C0:\n  v is P\nC1 is C0:\n  v becomes Q1\n  v.w: 1\nC2 is C1:\n  v becomes "
+                                    "Q2\n  v.w: 2\n  v.x: 2\nC3 is C2:\n  v becomes Q3\n  v.y: 3\nR:\n  d1 is C3\n  d2 "
+                                    "is C3\n  d3 is C2\n  d4 is C3\n  d4.v.w: 9\n",
+     {},
+     {{"d1.v.w", "R.d1.C3.C2.v.w"},
+      {"d1.v.x", "R.d1.C3.C2.v.x"},
+      {"d1.v.y", "R.d1.C3.v.y"},
+      {"d1.v.z", "R.d1.C3.v.Q3.Q2.z"},
+      {"d2.v.w", "R.d2.C3.C2.v.w"},
+      {"d2.v.y", "R.d2.C3.v.y"},
+      {"d3.v.w", "R.d3.C2.v.w"},
+      {"d3.v.y", "R.d3.C2.v.Q2.Q1.y"},
+      {"d4.v.w", "R.d4.v.w"},
+      {"d4.v.x", "R.d4.C3.C2.v.x"}}},
+    // The only value of a member, written below it by a level under the
+    // nearest narrowing (before that level's own narrowing): no holder
+    // misses it.
+    {"NarrowedWrittenBelowOnlyUnderTheNearestNarrowing",
+     std::string(kNarrowed) + "C0:\n  p is P\nC1 is C0:\n  p.w: 1\n  p becomes Q\nC2 is C1:\n  p becomes Q2\nC3 is "
+                              "C2:\n  p becomes Q2\n  p.y: 3\nR:\n  a is C3\n  b is C3\n  c is C1\n",
+     {},
+     {{"a.p.w", "R.a.C3.C2.C1.p.w"},
+      {"a.p.y", "R.a.C3.p.y"},
+      {"a.p.x", "R.a.C3.p.Q2.x"},
+      {"b.p.w", "R.b.C3.C2.C1.p.w"},
+      {"c.p.w", "R.c.C1.p.w"},
+      {"c.p.y", "R.c.C1.p.Q.y"}}},
+    {"NarrowedWrittenBelowTwiceInALevel",
+     std::string(kNarrowedLevels) + "C0:\n  v is P\nC1 is C0:\n  v becomes Q1\nC2 is C1:\n  v becomes Q2\n  v.w: "
+                                    "2\n  v.w: 3\nC3 is C2:\n  v becomes Q3\nR:\n  d1 is C3\n  d2 is C3\n",
+     {{20007, 17, 5}},
+     {{"d1.v.w", "R.d1.C3.C2.v.w"}, {"d2.v.w", "R.d2.C3.C2.v.w"}, {"d2.v.x", "R.d2.C3.v.Q3.x"}}},
     levelsAddingLines(40),
     // A trait's line declaring again the member a trait below it declares
     // is refused: every holder of the taker sees the bottom line's value,
