@@ -808,6 +808,32 @@ const std::vector<ChainCase> kChainCases = {
 INSTANTIATE_TEST_SUITE_P(Table, ChainHolders, testing::ValuesIn(kChainCases),
                          [](const testing::TestParamInfo<ChainCase>& info) { return info.param.name; });
 
+// The members of a narrowed member come in the order the walk makes them:
+// those its declaring level writes below it first, then its type's; a
+// holder narrowing it in its block grows the type before the chain's lines
+// reach it. Written below at every level, a chain long enough to be
+// gathered for each holder with nothing of its own keeps that order.
+TEST(SymbolTree, MembersWrittenBelowANarrowedMemberKeepTheWalksOrder) {
+    TestContext test(std::string(kNarrowedLevels) +
+                     "C0:\n  v is P\nC1 is C0:\n  v becomes Q1\n  v.x: 1\nC2 is C1:\n  v becomes Q2\n  v.y: 2\nC3 is "
+                     "C2:\n  v becomes Q3\n  v.z: 3\n  v.w: 3\nR:\n  d1 is C3\n  d2 is C3:\n    v becomes Q3\n  d3 "
+                     "is C3\n");
+    ASSERT_TRUE(test.parseErrors().empty());
+    EXPECT_TRUE(test.analyze("R").empty());
+    for (const char* holder : {"d1", "d3"}) {
+        auto v = nodeAt(test, "R", {holder, "v"});
+        ASSERT_TRUE(v) << holder;
+        EXPECT_EQ(v->get_child_names(), (std::vector<std::string>{"z", "w", "x", "y"})) << holder;
+        EXPECT_EQ(valueText(v->get_child("x")), "1") << holder;
+        EXPECT_EQ(valueText(v->get_child("y")), "2") << holder;
+        EXPECT_EQ(valueText(v->get_child("w")), "3") << holder;
+    }
+    auto narrowed = nodeAt(test, "R", {"d2", "v"});
+    ASSERT_TRUE(narrowed);
+    EXPECT_EQ(narrowed->get_child_names(), (std::vector<std::string>{"x", "z", "y", "w"}));
+    EXPECT_EQ(valueText(narrowed->get_child("y")), "2");
+}
+
 }  // namespace
 
 namespace {
