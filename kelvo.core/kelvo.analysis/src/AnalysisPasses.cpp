@@ -177,6 +177,7 @@ void bindExpressionTypes(const std::shared_ptr<AnalysisContext>& analysis_contex
                          const std::vector<Kelvo::DocPtr>& documents,
                          const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     Kelvo::BindExpressionTypesVisitor types(analysis_context, reporter);
+    types.surveyModelsOnce();
     // The typing of values changes no declared line's type or validity and
     // refuses no trait's line: the narrowest of a model's traits' lines of a
     // path is kept for all the reads of that path.
