@@ -164,6 +164,7 @@ void bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const s
         duplicates.rejectTraitRedeclarationsFirst(documents);
     }
     lhs.knowDocuments(&documents);
+    lhs.knowModelsTakingTraits(&duplicates.modelsCheckedFirst());
     // Names are looked up along base chains for every line: what a model's
     // chain answers is kept for the walk, which changes no chain.
     Kelvo::ModelDeclaration::LookupMemo lookups;

@@ -428,7 +428,8 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std
     // The documents' models in order, met once: the walks below go over
     // them, not over every member of every document again.
     own_lines_recorded = true;
-    std::vector<ModelDeclaration*> models;
+    std::vector<ModelDeclaration*>& models = checked_first;
+    models.clear();
     refuseBaseRedeclarationsFirst(documents, models);
     // The models of the walk left to check. A model's entry is true while
     // it waits for its check.

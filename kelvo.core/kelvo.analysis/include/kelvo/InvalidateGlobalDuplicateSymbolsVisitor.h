@@ -43,6 +43,10 @@ public:
     // later line reads the member's first declaration. The walk then leaves
     // that check out. The first binding of types has run over `documents`.
     void rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents);
+    // The models that check looked at, in their documents' order: among them
+    // every model of the documents taking a trait on. Kept while the visitor
+    // lives.
+    std::vector<ModelDeclaration*> const& modelsCheckedFirst() const { return checked_first; }
     // Reports the errors of that check that the walk met no model for.
     void reportHeldErrors();
 
@@ -95,6 +99,7 @@ private:
     // The models chainTakesTraits walked to its answer, a list reused from call to call.
     std::vector<ModelDeclaration const*> chain_walked;
     bool traits_checked_first = false;
+    std::vector<ModelDeclaration*> checked_first;
     // Whether the models' own lines were recorded by the first binding of
     // types, as they are when the check runs first.
     bool own_lines_recorded = false;
