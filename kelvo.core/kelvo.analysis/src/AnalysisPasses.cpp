@@ -164,6 +164,7 @@ void bindLhsAndRejectGlobalDuplicates(AnalysisContext& analysis_context, const s
         duplicates.rejectTraitRedeclarationsFirst(documents);
     }
     lhs.knowDocuments(&documents);
+    lhs.knowModelsTakingTraits(&duplicates.modelsCheckedFirst());
     // Names are looked up along base chains for every line: what a model's
     // chain answers is kept for the walk, which changes no chain.
     Kelvo::ModelDeclaration::LookupMemo lookups;
@@ -177,6 +178,7 @@ void bindExpressionTypes(const std::shared_ptr<AnalysisContext>& analysis_contex
                          const std::vector<Kelvo::DocPtr>& documents,
                          const std::shared_ptr<Kelvo::ErrorReporter>& reporter) {
     Kelvo::BindExpressionTypesVisitor types(analysis_context, reporter);
+    types.surveyModelsOnce();
     // The typing of values changes no declared line's type or validity and
     // refuses no trait's line: the narrowest of a model's traits' lines of a
     // path is kept for all the reads of that path.

@@ -587,23 +587,19 @@ VarAssignPtr BindExpressionTypesVisitor::findPathDeclaration(MemberAccess& node,
 
 std::size_t BindExpressionTypesVisitor::mostDotsInAnyModel() {
     if (!most_dots_in_any_model) {
-        std::size_t most = 0;
-        if (analysis_context) {
-            for (auto const& document : analysis_context->findAllDocuments()) {
-                for (auto const& member : document->getMembers()) {
-                    if (member && member->isModelDeclaration()) {
-                        most = std::max(most, static_cast<ModelDeclaration&>(*member).ownNewSymbols().mostDots());
-                    }
-                }
-            }
-        }
-        most_dots_in_any_model = most;
+        surveyModels(survey_once && !any_taking_refused);
     }
     return *most_dots_in_any_model;
 }
 
-
 bool BindExpressionTypesVisitor::findAnyTakingRefused() {
+    surveyModels(true);
+    return *any_taking_refused;
+}
+
+void BindExpressionTypesVisitor::surveyModels(bool refusals) {
+    const bool dots = !most_dots_in_any_model && (survey_once || !refusals);
+    std::size_t most = 0;
     // Without the context's documents every read is asked about.
     bool refused = !analysis_context;
     bool own_refused = !analysis_context;
@@ -617,16 +613,25 @@ bool BindExpressionTypesVisitor::findAnyTakingRefused() {
                     continue;
                 }
                 auto& model = static_cast<ModelDeclaration&>(*member);
-                own_refused = own_refused || model.refusesOwnDeclarations();
-                for (TraitImplPtr const& impl : model.getTraits()) {
-                    refused = refused || (impl && !impl->isValid());
+                if (dots) {
+                    most = std::max(most, model.ownNewSymbols().mostDots());
+                }
+                if (refusals) {
+                    own_refused = own_refused || model.refusesOwnDeclarations();
+                    for (TraitImplPtr const& impl : model.getTraits()) {
+                        refused = refused || (impl && !impl->isValid());
+                    }
                 }
             }
         }
     }
-    any_own_line_refused = own_refused;
-    any_taking_refused = refused;
-    return refused;
+    if (dots) {
+        most_dots_in_any_model = most;
+    }
+    if (refusals) {
+        any_own_line_refused = own_refused;
+        any_taking_refused = refused;
+    }
 }
 
 VarAssignPtr BindExpressionTypesVisitor::unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration,

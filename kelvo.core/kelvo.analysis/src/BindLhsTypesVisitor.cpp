@@ -884,6 +884,15 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
 bool BindLhsTypesVisitor::findAnyTakingRefused() {
     // Without the documents every write is asked about.
     bool refused = !documents;
+    if (documents && taking_models) {
+        for (std::size_t m = 0; !refused && m < taking_models->size(); ++m) {
+            for (TraitImplPtr const& impl : (*taking_models)[m]->getTraits()) {
+                refused = refused || (impl && !impl->isValid());
+            }
+        }
+        any_taking_refused = refused;
+        return refused;
+    }
     for (std::size_t d = 0; documents && !refused && d < documents->size(); ++d) {
         DocPtr const& document = (*documents)[d];
         if (!document) {

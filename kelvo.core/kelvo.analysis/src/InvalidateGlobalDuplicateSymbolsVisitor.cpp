@@ -84,6 +84,17 @@ public:
 
     bool empty() const { return standing == 0; }
 
+    // Whether `test` holds for the path of an entry standing.
+    template <class Test>
+    bool anyStanding(Test const& test) const {
+        for (Entry const& entry : entries) {
+            if (entry.standing && test(entry.path)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
 private:
     static constexpr std::size_t scan_limit = 16;
     std::vector<Entry> entries;
@@ -318,6 +329,14 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarations(ModelDec
     if (declared.empty() && !base) {
         return;
     }
+    // Every valid line of the model declaring its member's type was recorded
+    // under its path by the first binding of types: when none of the
+    // traits' paths is recorded there, no own line meets a trait's, and the
+    // model's lines need not be read.
+    if (!base && own_lines_recorded &&
+        !declared.anyStanding([&model](std::string const& path) { return model.ownNewSymbols().contains(path); })) {
+        return;
+    }
     for (NodePtr const& member : model.getMembers()) {
         VarAssignPtr own = member ? member->asVarAssignment() : nullptr;
         if (!own || !own->isValid() || own->operatorType() != TokenType::Is || !own->hasDeclaredType()) {
@@ -388,8 +407,10 @@ void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std:
             }
             // As acyclicBase, without taking a share of the model.
             auto& model = static_cast<ModelDeclaration&>(*member);
-            models.push_back(&model);
             ModelDeclaration* base = model.getExtends().get();
+            if (!model.getTraits().empty() || (base && chainTakesTraits(*base))) {
+                models.push_back(&model);
+            }
             if (!base || chain_records->onCircle(model)) {
                 continue;
             }
@@ -406,21 +427,17 @@ void InvalidateGlobalDuplicateSymbolsVisitor::refuseBaseRedeclarationsFirst(std:
 void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents) {
     // The documents' models in order, met once: the walks below go over
     // them, not over every member of every document again.
-    std::vector<ModelDeclaration*> models;
+    own_lines_recorded = true;
+    std::vector<ModelDeclaration*>& models = checked_first;
+    models.clear();
     refuseBaseRedeclarationsFirst(documents, models);
-    // The models of the walk left to check: those taking a trait, or whose
-    // base chain takes one (the check finds nothing in the others).
-    // A model's entry is true while it waits for its check.
+    // The models of the walk left to check. A model's entry is true while
+    // it waits for its check.
     detail::PointerTable<ModelDeclaration, bool> unchecked;
     unchecked.reserve(models.size());
-    std::size_t kept = 0;
     for (ModelDeclaration* model : models) {
-        if (!model->getTraits().empty() || (model->getExtends() && chainTakesTraits(*model->getExtends()))) {
-            unchecked.tryEmplace(model, true);
-            models[kept++] = model;
-        }
+        unchecked.tryEmplace(model, true);
     }
-    models.resize(kept);
     // Whether `model` waited for its check, which it no longer does.
     auto takeUnchecked = [&unchecked](ModelDeclaration const* model) {
         bool* waiting = unchecked.find(model);

@@ -56,6 +56,12 @@ public:
     // names a trait body uses type copies of it this way.
     void typeInTraitScope(ModelDeclPtr const& trait, std::vector<VarAssignPtr> const& assignments);
 
+    // For a walk that refuses no taking or line and records no path, as the
+    // analysis's last pass: the context's models are then read once for all
+    // that the walk asks of every model (the most dots of a recorded path,
+    // the refused takings and lines), when it first asks any of it.
+    void surveyModelsOnce() { survey_once = true; }
+
 private:
     void reportErrorAtToken(error_code_t code, Token const& token);
     // A value that does not fit `wanted`, at its first token: a whole value
@@ -137,6 +143,10 @@ private:
     struct OverloadCache;
     std::unique_ptr<OverloadCache> overload_cache;
     std::optional<std::size_t> most_dots_in_any_model;
+    // Reads every model of the context for what mostDotsInAnyModel and
+    // findAnyTakingRefused answer: for the refusals too when `refusals`.
+    void surveyModels(bool refusals);
+    bool survey_once = false;
     // Whether the analysis refused a taking of a trait anywhere: without
     // one, no read looks further (most loads).
     bool anyTakingRefused() { return any_taking_refused ? *any_taking_refused : findAnyTakingRefused(); }

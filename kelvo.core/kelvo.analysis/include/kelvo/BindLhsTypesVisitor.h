@@ -58,6 +58,9 @@ public:
     // in one of them is asked once a write meets a trait's line; without a
     // refused taking, no write looks past a trait's line for a kept one.
     void knowDocuments(std::vector<DocPtr> const* bound) { documents = bound; }
+    // Of the documents bound, models among which is every one taking a trait
+    // on: only theirs are asked about. The list outlives the pass.
+    void knowModelsTakingTraits(std::vector<ModelDeclaration*> const* models) { taking_models = models; }
 
 private:
     // Where a line's segments sit in enclosing_full: its full path starts at
@@ -242,6 +245,7 @@ private:
     // the member (own, base's, a kept taking's): that line types the write.
     std::unique_ptr<detail::KeptTakings> kept_takings;
     std::vector<DocPtr> const* documents = nullptr;
+    std::vector<ModelDeclaration*> const* taking_models = nullptr;
     std::optional<bool> any_taking_refused;
     bool anyTakingRefused() { return any_taking_refused ? *any_taking_refused : findAnyTakingRefused(); }
     bool findAnyTakingRefused();

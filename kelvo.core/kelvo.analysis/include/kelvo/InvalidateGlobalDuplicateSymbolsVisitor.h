@@ -41,8 +41,12 @@ public:
     // already for every model of `documents`, bases first, before the lines
     // are bound: a trait's line refused there declares nothing, and every
     // later line reads the member's first declaration. The walk then leaves
-    // that check out.
+    // that check out. The first binding of types has run over `documents`.
     void rejectTraitRedeclarationsFirst(std::vector<DocPtr> const& documents);
+    // The models that check looked at, in their documents' order: among them
+    // every model of the documents taking a trait on. Kept while the visitor
+    // lives.
+    std::vector<ModelDeclaration*> const& modelsCheckedFirst() const { return checked_first; }
     // Reports the errors of that check that the walk met no model for.
     void reportHeldErrors();
 
@@ -53,7 +57,9 @@ private:
     // member of its base chain again (for a trait: of its base trait's
     // chain), before any line is bound: the walk refuses them, and the lines
     // bound before that (the model's own, in its document) pass them by too.
-    // Appends the documents' models to `models`, in order.
+    // Appends to `models`, in order, the documents' models the check of the
+    // traits' lines looks at: those taking a trait, or whose base chain takes
+    // one (the check finds nothing in the others).
     void refuseBaseRedeclarationsFirst(std::vector<DocPtr> const& documents, std::vector<ModelDeclaration*>& models);
     void refuseBaseRedeclaration(ModelDeclaration& model, ModelDeclaration& base, VarAssignment& line);
     // Rejects the second taking of a trait by `model`, and the lines of the
@@ -93,6 +99,10 @@ private:
     // The models chainTakesTraits walked to its answer, a list reused from call to call.
     std::vector<ModelDeclaration const*> chain_walked;
     bool traits_checked_first = false;
+    std::vector<ModelDeclaration*> checked_first;
+    // Whether the models' own lines were recorded by the first binding of
+    // types, as they are when the check runs first.
+    bool own_lines_recorded = false;
     // The models' own lines that refuseBaseRedeclarationsFirst found
     // declaring a member of the base chain again: the walk refuses them
     // without asking the chain again (the trait lines' copies it walks are
