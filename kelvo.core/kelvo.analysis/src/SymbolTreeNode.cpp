@@ -823,8 +823,11 @@ template <typename T>
 std::size_t findNamed(std::vector<std::pair<std::string, T>> const& entries, NameIndex const& index,
                       std::string_view name) {
     if (!index) {
+        // The names of one node's members mostly share a few lengths: their
+        // first letter tells most apart before the rest is compared.
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].first == name) {
+            std::string const& held = entries[i].first;
+            if (held.size() == name.size() && (name.empty() || (held[0] == name[0] && held == name))) {
                 return i;
             }
         }
@@ -885,9 +888,14 @@ SymbolTreeNode::AnnotationPaths const& SymbolTreeNode::annotationPaths() const {
 SymbolTreeNode::~SymbolTreeNode() {
     // Only children still held are listed: a node released by this loop
     // has given its children up already, and its own release lists none.
+    // A child with no children of its own, or held elsewhere too, is let go
+    // with this node's list: most nodes are leaves, and a node whose
+    // children all are takes no list at all.
     std::vector<SymTreeNodePtr> pending;
     for (auto& entry : children) {
-        if (entry.second) pending.push_back(std::move(entry.second));
+        if (entry.second && entry.second.use_count() == 1 && !entry.second->children.empty()) {
+            pending.push_back(std::move(entry.second));
+        }
     }
     while (!pending.empty()) {
         SymTreeNodePtr node = std::move(pending.back());

@@ -16,10 +16,20 @@ DynamicFields& DynamicFields::operator=(const DynamicFields& other) {
     return *this;
 }
 
+namespace {
+
+// Field names of one object mostly share their length: their first letter
+// tells most apart before the rest is compared.
+bool sameName(const std::string& held, const std::string& name) {
+    return held.size() == name.size() && (held.empty() || (held[0] == name[0] && held == name));
+}
+
+}  // namespace
+
 std::size_t DynamicFields::position(const std::string& key) const {
     if (!positions) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].first == key) return i;
+            if (sameName(entries[i].first, key)) return i;
         }
         return entries.size();
     }
@@ -78,7 +88,7 @@ FieldNames& FieldNames::operator=(const FieldNames& other) {
 bool FieldNames::insert(const std::string& name) {
     if (hashed) return hashed->insert(name).second;
     for (const std::string& held : flat) {
-        if (held == name) return false;
+        if (sameName(held, name)) return false;
     }
     if (flat.size() + 1 < indexed_from) {
         // Room for a few names at first, then doubling: a handful of names
@@ -115,7 +125,7 @@ std::size_t FieldNames::erase(const std::string& name) {
 std::size_t FieldNames::count(const std::string& name) const {
     if (hashed) return hashed->count(name);
     for (const std::string& held : flat) {
-        if (held == name) return 1;
+        if (sameName(held, name)) return 1;
     }
     return 0;
 }

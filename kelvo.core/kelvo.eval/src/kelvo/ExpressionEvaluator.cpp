@@ -253,6 +253,9 @@ std::size_t ExpressionEvaluator::fieldsOf(Kelvo::ModelDeclaration* model) {
     // (a circle, reported on its own, counted once round); then each model
     // walked keeps its count, so that the instances of every level of a long
     // chain do not count the chain again.
+    if (const auto known = field_counts.find(model); known != field_counts.end()) {
+        return known->second;
+    }
     std::size_t count = 0;
     Kelvo::VisitedSet<Kelvo::ModelDeclaration> met;
     Kelvo::ModelDeclaration* end = model;
