@@ -241,6 +241,7 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
             member->accept(*this);
         }
     }
+    bound_ahead.clear();
     current_model.reset();
 }
 
@@ -435,7 +436,22 @@ bool narrowsWithin(VarAssignment& top) {
 }  // namespace
 
 void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
-    if (!node->isValid()) {
+    // A narrowing checked already for a line before it: its errors come at
+    // its turn.
+    std::optional<bool> bound_before;
+    if (auto ahead = bound_ahead.empty() ? bound_ahead.end() : bound_ahead.find(node.get());
+        ahead != bound_ahead.end()) {
+        bound_before = ahead->second.bound;
+        Errors errors = std::move(ahead->second.errors);
+        bound_ahead.erase(ahead);
+        for (ErrorPtr& error : errors) {
+            report(std::move(error));
+        }
+        if (!*bound_before) {
+            return;
+        }
+    }
+    if (!node->isValid() && !bound_before) {
         reportBlockOfRefusedOwnLine(*node);
         return;
     }
@@ -446,7 +462,7 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     const std::size_t restore = enclosing_full.size();
     const std::pair<std::size_t, std::size_t> full = placeFullPath(*node);
     ModelDeclPtr model = current_model;
-    if (!node->isDocumentLevel() && model && !node->compactSegments().empty()) {
+    if (!bound_before && !node->isDocumentLevel() && model && !node->compactSegments().empty()) {
         // A narrowing is checked against what the model takes over, not
         // against a trait's further narrowing of the same member, whatever
         // the order of the `with` lines; that narrowing meets it on its own.
@@ -462,8 +478,11 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     checkAnnotationsHaveObject(*node, full);
     auto const& nested = node->getNestedAssignments();
     // Most models refuse none of their own lines: theirs are passed at once.
-    const bool refused = !nested.empty() && current_model && current_model->refusesOwnDeclarations() &&
-                         refusedWithItsBlock(node);
+    // A narrowing refused as naming a type that is none of the member's
+    // gives its block nothing to write either.
+    const bool refused = !nested.empty() && current_model &&
+                         ((node->operatorType() == TokenType::Becomes && !node->isValid()) ||
+                          (current_model->refusesOwnDeclarations() && refusedWithItsBlock(node)));
     enclosing_assignments.push_back(node);
     enclosing_ranges.push_back(full);
     for (auto const& assignment : nested) {
@@ -498,6 +517,34 @@ void BindLhsTypesVisitor::bindLineOfRefusedBlock(VarAssignPtr const& line) {
         reportNotFound(*line, placementOf(*line, full), line->compactSegments().size() - 1);
     }
     enclosing_full.resize(restore);
+}
+
+void BindLhsTypesVisitor::bindNarrowingAhead(VarAssignPtr const& narrowing) {
+    // Marked first: a narrowing met again while it is checked is not
+    // checked twice.
+    if (!bound_ahead.emplace(narrowing.get(), BoundAhead{}).second) {
+        return;
+    }
+    Errors held;
+    Errors* enclosing_held = std::exchange(held_errors, &held);
+    std::vector<VarAssignPtr> assignments = std::move(enclosing_assignments);
+    std::vector<std::pair<std::size_t, std::size_t>> ranges = std::move(enclosing_ranges);
+    enclosing_assignments.clear();
+    enclosing_ranges.clear();
+    const std::size_t restore = enclosing_full.size();
+    const std::pair<std::size_t, std::size_t> full = placeFullPath(*narrowing);
+    bool bound = false;
+    {
+        ModelDeclaration::WidestOfTraits widest;
+        bound = bindLhs(narrowing, current_model, full);
+    }
+    enclosing_full.resize(restore);
+    enclosing_assignments = std::move(assignments);
+    enclosing_ranges = std::move(ranges);
+    held_errors = enclosing_held;
+    BoundAhead& ahead = bound_ahead[narrowing.get()];
+    ahead.bound = bound;
+    ahead.errors = std::move(held);
 }
 
 void BindLhsTypesVisitor::reportBlockOfRefusedOwnLine(VarAssignment& node) {
@@ -663,6 +710,11 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         // the chain: the lines of every level, each naming an attribute
         // declared far down, do not walk it again.
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
+        if (found && found.get() != node.get() && !current_impl && found->isValid() &&
+            found->operatorType() == TokenType::Becomes && found->getOwningModel() == model &&
+            !found->getOuterAssignment() && found->getLhsDeclarations().empty() && !model->isTrait()) {
+            bindNarrowingAhead(found);
+        }
     }
     found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k);
     // Only a path of more than one name is held by a member.
@@ -862,19 +914,30 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
     for (VarAssignment const* line : walked) {
         kept_declarations.emplace(line, found);
     }
-    ModelDeclPtr from = found && first == last && last < enclosing_full.size() && anyTakingRefused()
+    // The lines of a refused taking are bound as written: only the other
+    // lines look past it.
+    ModelDeclPtr from = found && first <= last && last < enclosing_full.size() &&
+                                (!current_impl || current_impl->isValid()) && anyTakingRefused()
                             ? found->getOwningModel()
                             : nullptr;
     if (from && from->isTrait() && !searched.isTrait()) {
         if (!kept_takings) {
             kept_takings = std::make_unique<detail::KeptTakings>();
         }
-        // Only a kept declaration stands for the line: a narrowing kept is
-        // checked against the member's declaration on its own.
-        VarAssignPtr kept = kept_takings->unlessOfRefusedTaking(searched, found,
-                                                                std::string(enclosing_full[first].lexeme));
-        if (kept != found && kept->operatorType() == TokenType::Is) {
+        std::string key(enclosing_full[first].lexeme);
+        for (std::size_t at = first + 1; at <= last; ++at) {
+            key.append(".").append(enclosing_full[at].lexeme);
+        }
+        // Only a kept line stands for the line: a narrowing kept of a member
+        // is checked against the member's declaration on its own.
+        VarAssignPtr kept = kept_takings->unlessOfRefusedTaking(searched, found, key);
+        if (kept != found && (first < last || kept->operatorType() == TokenType::Is)) {
             found = std::move(kept);
+        } else if (kept == found && !kept_takings->takesValidly(searched, *from)) {
+            // Only the refused taking declares the member, or narrows the
+            // path: a write meets the member as the kept lines leave it, or
+            // finds nothing, as a read does.
+            found = nullptr;
         }
     }
     return found;
@@ -1088,7 +1151,10 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             }
         }
         const bool special_place = uniform && next_met < met_after.size() && met_after[next_met] == j;
-        if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
+        // A taking the analysis refused narrows nothing a kept line is
+        // judged against: only its own lines meet its chain.
+        const bool kept_taking = impl && (impl->isValid() || impl.get() == current_impl.get());
+        if (ModelDeclPtr trait_model = kept_taking ? impl->getTraitModel() : nullptr) {
             VarAssignPtr in_trait = impl->asSeenHere(trait_model->lookupDeclarationFromSegments(full, first, last));
             if (uniform && !special_place && (!in_trait || !in_trait->isValid())) {
                 // A refused line stays refused while the model's lines are

@@ -226,6 +226,15 @@ private:
     // then reported.
     bool refusedWithItsBlock(VarAssignPtr const& node);
     void bindLineOfRefusedBlock(VarAssignPtr const& line);
+    // A model's own narrowing met by a line written before it is checked
+    // then, its errors held until its own turn: the earlier line meets the
+    // type that stands, not one the narrowing is refused to give.
+    void bindNarrowingAhead(VarAssignPtr const& narrowing);
+    struct BoundAhead {
+        bool bound = false;
+        Errors errors;
+    };
+    std::unordered_map<VarAssignment const*, BoundAhead> bound_ahead;
     // The same, for a model's own line refused before its lines are bound:
     // each line of its block is reported.
     void reportBlockOfRefusedOwnLine(VarAssignment& node);
