@@ -1177,6 +1177,14 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
                 return owner && owner->isTrait() && &line != &node && line.getOwningModel() == owner &&
                        line.operatorType() == TokenType::Is;
             };
+            // A copy refused in this model is what the model's lookups find in
+            // place of the trait's line: met for that copy, it is the line
+            // itself; what stands is met in the trait's base, as this taking
+            // sees it.
+            if (in_trait.get() == &node) {
+                ModelDeclPtr below = owner && owner->isTrait() ? owner->getExtends() : nullptr;
+                in_trait = below ? impl->asSeenHere(below->lookupDeclarationFromSegments(full, first, last)) : nullptr;
+            }
             const bool own_or_derived = in_trait && (isWrittenLineOf(*in_trait, node) || own_trait_line(*in_trait) ||
                                                      inDerivedTrait(*in_trait, node, *impl));
             if (own_or_derived && owner && owner->isTrait() && owner->getExtends() &&

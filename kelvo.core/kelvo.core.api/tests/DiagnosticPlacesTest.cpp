@@ -5245,9 +5245,10 @@ TEST(DiagnosticPlaces, AKeptNarrowingBesideARefusedTakingsLineMeetsWhatStands) {
 }
 
 // A write placed before a narrowing of the same body that is refused meets
-// the member's type as it stands, dotted, in a block or through a holder,
-// and gives the member its value: the narrowing's one error is the only
-// one, reported at its own line.
+// the member's type as it stands, dotted, in a block or through a holder, in
+// a model's or a trait's body (a derived trait's, before or after the
+// narrowing), and gives the member its value: the narrowing's one error is
+// the only one, reported at its own line.
 TEST(DiagnosticPlaces, AWriteBeforeARefusedNarrowingMeetsWhatStands) {
     expectLoads({
         {"ADottedWrite",
@@ -5279,6 +5280,27 @@ TEST(DiagnosticPlaces, AWriteBeforeARefusedNarrowingMeetsWhatStands) {
          {{20005, 11, 15, "Car/car.kelvo", "x becomes Car.Q, which is no Car.T0"},
           {20007, 12, 7, "Car/car.kelvo", "z0"}},
          R"({"__name":"Main","x":{"__name":"Main.x","z0":5}})"},
+        {"AWriteInADerivedTraitsBody",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\ntrait TA:\n    x is T0\ntrait TB is TA:\n    x.z0: 5\n    x "
+           "becomes Q\nM:\n    with TB\nMain:\n    m is M\n"}},
+         "Main",
+         {{20005, 9, 15, "Car/car.kelvo", "x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z0":5}}})"},
+        {"AWriteAfterTheNarrowingInADerivedTraitsBody",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\ntrait TA:\n    x is T0\ntrait TB is TA:\n    x becomes Q\n    "
+           "x.z0: 5\nM:\n    with TB\nMain:\n    m is M\n"}},
+         "Main",
+         {{20005, 8, 15, "Car/car.kelvo", "x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z0":5}}})"},
+        {"AWriteInATraitsBodyOverItsTakersBase",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nB:\n    x is T0\ntrait TB:\n    x.z0: 5\n    x becomes Q\nM is "
+           "B:\n    with TB\nMain:\n    m is M\n"}},
+         "Main",
+         {{20005, 9, 15, "Car/car.kelvo", "x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z0":5}}})"},
     });
 }
 
