@@ -716,7 +716,7 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
             bindNarrowingAhead(found);
         }
     }
-    found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k);
+    found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k, narrowed_here);
     // Only a path of more than one name is held by a member.
     if (found && k > 0) {
         found = unlessRetypedHeldMember(std::move(found));
@@ -888,7 +888,7 @@ ModelDeclPtr BindLhsTypesVisitor::takerOf(ModelDeclaration& searched, ModelDecla
 }
 
 VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first,
-                                                  std::size_t last) {
+                                                  std::size_t last, bool below_own) {
     // Each refused line sends the lookup above the model that wrote it (the
     // one taking it on, for a trait's line): the walk ends at the chain's top.
     std::unordered_set<ModelDeclaration const*> met;
@@ -930,7 +930,7 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
         }
         // Only a kept line stands for the line: a narrowing kept of a member
         // is checked against the member's declaration on its own.
-        VarAssignPtr kept = kept_takings->unlessOfRefusedTaking(searched, found, key);
+        VarAssignPtr kept = kept_takings->unlessOfRefusedTaking(searched, found, key, below_own);
         if (kept != found && (first < last || kept->operatorType() == TokenType::Is)) {
             found = std::move(kept);
         } else if (kept == found && !kept_takings->takesValidly(searched, *from)) {
@@ -1256,7 +1256,8 @@ bool BindLhsTypesVisitor::ownNarrowingStands(VarAssignPtr const& line, VarAssign
     if (known == own_narrowing_below.end()) {
         // What the model's line is checked against: its bases' and traits'
         // line; kept only where the model's line narrows nothing of it.
-        VarAssignPtr below = keptDeclaration(findInheritedDeclaration(*line, model, first, last), *model, first, last);
+        VarAssignPtr below = keptDeclaration(findInheritedDeclaration(*line, model, first, last), *model, first, last,
+                                             true);
         TypePtr type = line->getType();
         TypePtr below_type = below ? below->getType() : nullptr;
         if (!type || !below_type || type->isAssignableTo(below_type)) {

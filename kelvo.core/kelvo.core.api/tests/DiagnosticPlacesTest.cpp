@@ -6404,3 +6404,113 @@ TEST(DiagnosticPlaces, ARefusedNarrowingStandsForNothingOnEveryRoad) {
          R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":4})"},
     });
 }
+
+// A model's own narrowing of a path a taking refused as sharing a base trait
+// also narrows is held against what stands: the member's declaration and the
+// kept takings' lines, never the refused line's type; in a block, down a
+// longer chain or from another file. One to a type that is none of the
+// member's is refused and the member keeps its type.
+TEST(DiagnosticPlaces, AModelsNarrowingBesideARefusedTakingsLineMeetsWhatStands) {
+    expectLoads({
+        {"ADerivedModelsNarrowing",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with "
+           "TA\n    with TC2\nMain is M:\n    h.x becomes Q\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 20, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0}}})"},
+        {"InABlock",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with "
+           "TA\n    with TC2\nMain is M:\n    h:\n        x becomes Q\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 21, 19, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0}}})"},
+        {"DownALongerChain",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with "
+           "TA\n    with TC2\nM2 is M:\n    b is Int: 1\nMain is M2:\n    h.x becomes Q\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 22, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0}},"b":1})"},
+        {"FromAnotherFile",
+         {{"Car/lib.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with "
+           "TA\n    with TC2\n"},
+          {"Car/car.kelvo", "Main is M:\n    h.x becomes Q\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/lib.kelvo", ""},
+          {20005, 2, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0}}})"},
+        {"AKeptTraitsLineStands",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TK:\n    h.x becomes T1\ntrait TC2 is TA:\n    h.x becomes "
+           "T3\nM:\n    h is H\n    with TA\n    with TC2\n    with TK\nMain is M:\n    h.x becomes Q\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""},
+          {20005, 23, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T1"}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0,"z1":1}}})"},
+        {"ANarrowingWithinWhatStandsIsKept",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with "
+           "TA\n    with TC2\nMain is M:\n    h.x becomes T1\n    r is Int: h.x.z1\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0,"z1":1}},"r":1})"},
+    });
+}
+
+// A narrowing of the model's own refused narrows nothing: a write or a read
+// after it, beside a taking refused as sharing a base trait that narrows the
+// same path, meets the member's type as it stands and gives the member its
+// value; a member only the refused type has is not found at the write.
+TEST(DiagnosticPlaces, WritesAfterARefusedNarrowingBesideARefusedTakingMeetWhatStands) {
+    expectLoads({
+        {"AWriteAfterTheRefusedNarrowing",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    a "
+           "is Int: 1\ntrait TC2 is TA:\n    h.x becomes T1\nM:\n    h is H\n    with TA\n    h.x becomes Q\n    with "
+           "TC2\n    h.x.z0: 98\n    r is Int: h.x.z0\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 17, 10, "Car/car.kelvo", ""},
+          {20005, 16, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":98}},"r":98}})"},
+        {"AWriteOfAMemberOnlyTheRefusedTypeHas",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    a "
+           "is Int: 1\ntrait TC2 is TA:\n    h.x becomes T1\nM:\n    h is H\n    with TA\n    with TC2\n    h.x "
+           "becomes Q\n    h.x.q: 33\n    h.x.z0: 98\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 16, 10, "Car/car.kelvo", ""},
+          {20005, 17, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"},
+          {20002, 18, 9, "Car/car.kelvo", "h.x.q"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":98}}}})"},
+        {"TheRefusedNarrowingInTheDerivedModel",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    a "
+           "is Int: 1\ntrait TC2 is TA:\n    h.x becomes T1\nMB:\n    h is H\n    with TA\nM is MB:\n    h.x becomes "
+           "Q\n    with TC2\n    h.x.z0: 98\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 17, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":98}}}})"},
+        {"AWriteInABlock",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    a "
+           "is Int: 1\ntrait TC2 is TA:\n    h.x becomes T1\nM:\n    h is H\n    with TA\n    with TC2\n    h.x "
+           "becomes Q\n    h:\n        x.z0: 98\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 16, 10, "Car/car.kelvo", ""},
+          {20005, 17, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":98}}}})"},
+    });
+}

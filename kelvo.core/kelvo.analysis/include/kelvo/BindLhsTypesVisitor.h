@@ -95,7 +95,10 @@ private:
     // The declaration enclosing_full[first .. last] keeps when `found`, met
     // in a lookup from `searched`, is a narrowing this pass refused: the one
     // the lines above the refused one give, as though it were not written.
-    VarAssignPtr keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first, std::size_t last);
+    // With `below_own`, `found` stands for what a narrowing of `searched`'s
+    // own takes over: `searched`'s own line is not what it meets.
+    VarAssignPtr keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first, std::size_t last,
+                                 bool below_own = false);
     // The model in `searched`'s chain of bases that takes `trait` on, itself
     // or through a trait based on it; a model taking on again a trait its
     // base takes leaves it to that base, where its lines are bound.
