@@ -531,6 +531,10 @@ void BindLhsTypesVisitor::bindNarrowingAhead(VarAssignPtr const& narrowing) {
     std::vector<std::pair<std::size_t, std::size_t>> ranges = std::move(enclosing_ranges);
     enclosing_assignments.clear();
     enclosing_ranges.clear();
+    // Checked as the model's own line, whichever line met it.
+    TraitImplPtr impl = std::move(current_impl);
+    current_impl.reset();
+    const TraitLines lines = std::exchange(trait_lines, TraitLines::All);
     const std::size_t restore = enclosing_full.size();
     const std::pair<std::size_t, std::size_t> full = placeFullPath(*narrowing);
     bool bound = false;
@@ -539,6 +543,8 @@ void BindLhsTypesVisitor::bindNarrowingAhead(VarAssignPtr const& narrowing) {
         bound = bindLhs(narrowing, current_model, full);
     }
     enclosing_full.resize(restore);
+    trait_lines = lines;
+    current_impl = std::move(impl);
     enclosing_assignments = std::move(assignments);
     enclosing_ranges = std::move(ranges);
     held_errors = enclosing_held;
@@ -710,9 +716,12 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         // the chain: the lines of every level, each naming an attribute
         // declared far down, do not walk it again.
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
-        if (found && found.get() != node.get() && !current_impl && found->isValid() &&
-            found->operatorType() == TokenType::Becomes && found->getOwningModel() == model &&
-            !found->getOuterAssignment() && found->getLhsDeclarations().empty() && !model->isTrait()) {
+        // The model's own narrowing, met by a line before it or by a line of
+        // a trait it takes (bound before the model's lines), is checked
+        // first: a refused one gives the member no type.
+        if (found && found.get() != node.get() && found->isValid() && found->operatorType() == TokenType::Becomes &&
+            found->getOwningModel() == model && model == current_model && !found->getOuterAssignment() &&
+            found->getLhsDeclarations().empty() && !model->isTrait()) {
             bindNarrowingAhead(found);
         }
     }
@@ -2429,6 +2438,10 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
         }
         check(*model, model->isTrait() ? current_impl.get() : nullptr);
         for (auto const& impl : model->getTraits()) {
+            // A taking the analysis refused writes nothing below the path.
+            if (impl && !impl->isValid()) {
+                continue;
+            }
             std::unordered_set<ModelDeclaration const*> trait_chain;
             for (ModelDeclaration* trait = impl ? impl->getTraitModel().get() : nullptr;
                  trait && !refused && !assigned && trait_chain.insert(trait).second;

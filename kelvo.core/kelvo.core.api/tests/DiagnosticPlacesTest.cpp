@@ -6514,3 +6514,51 @@ TEST(DiagnosticPlaces, WritesAfterARefusedNarrowingBesideARefusedTakingMeetWhatS
          R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":98}}}})"},
     });
 }
+
+// A kept trait's write through a path a taking refused as sharing a base
+// trait narrows, in a model whose own narrowing of the holder is refused,
+// meets the holder's declared type: the write gives the member its value,
+// or is one error at the write for a member only the refused type has;
+// the refused taking's line takes no part in the holder's narrowing.
+TEST(DiagnosticPlaces, AKeptTraitsWriteBesideRefusedLinesMeetsWhatStands) {
+    expectLoads({
+        {"AKeptTraitsWrite",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h.x.z0: "
+           "70\nMB:\n    h is H\n    with TA\n    with TC2\nM is MB:\n    with TK\n    h becomes Q\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""}, {20005, 23, 15, "Car/car.kelvo", "h becomes Car.Q, which is no Car.H"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":70}}}})"},
+        {"AKeptTraitsWriteOfAMemberOnlyTheRefusedTypeHas",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h.x.q: "
+           "70\nMB:\n    h is H\n    with TA\n    with TC2\nM is MB:\n    with TK\n    h becomes Q\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""},
+          {20002, 16, 9, "Car/car.kelvo", "h.x.q"},
+          {20005, 23, 15, "Car/car.kelvo", "h becomes Car.Q, which is no Car.H"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}}})"},
+        {"WithTheNarrowingBeforeTheWithLine",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h.x.z0: "
+           "70\nMB:\n    h is H\n    with TA\n    with TC2\nM is MB:\n    h becomes Q\n    with TK\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""}, {20005, 22, 15, "Car/car.kelvo", "h becomes Car.Q, which is no Car.H"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":70}}}})"},
+        {"AKeptTraitsWriteInABlock",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h:\n        "
+           "x.z0: 70\nMB:\n    h is H\n    with TA\n    with TC2\nM is MB:\n    with TK\n    h becomes Q\nMain:\n    m "
+           "is M\n"}},
+         "Main",
+         {{20017, 21, 10, "Car/car.kelvo", ""}, {20005, 24, 15, "Car/car.kelvo", "h becomes Car.Q, which is no Car.H"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":70}}}})"},
+    });
+}
