@@ -726,6 +726,12 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         }
     }
     found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k, narrowed_here);
+    // Where only a refused taking's line gave the path, a narrowing does not
+    // stand for what it narrows: the lines kept give it nothing there.
+    if (narrowed_here && found && found->getOwningModel() == node->getOwningModel() &&
+        (found.get() == node.get() || isWrittenLineOf(*found, *node))) {
+        found = nullptr;
+    }
     // Only a path of more than one name is held by a member.
     if (found && k > 0) {
         found = unlessRetypedHeldMember(std::move(found));

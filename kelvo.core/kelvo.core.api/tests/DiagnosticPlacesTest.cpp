@@ -6562,3 +6562,37 @@ TEST(DiagnosticPlaces, AKeptTraitsWriteBesideRefusedLinesMeetsWhatStands) {
          R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":70}}}})"},
     });
 }
+
+// A kept trait with a base trait narrowing a member the holder lacks, beside
+// a taking refused as sharing a base trait that narrows the same path, finds
+// no member: one error at the narrowing and no member made, in any order of
+// the `with` lines and from another file.
+TEST(DiagnosticPlaces, AKeptNarrowingOfAMemberOnlyARefusedTakingNarrowsFindsNothing) {
+    expectLoads({
+        {"AKeptTraitWithABaseTrait",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH9:\n    v is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK0:\n    b is Int: 2\ntrait TK is "
+           "TK0:\n    h.x becomes T1\nM:\n    h is H9\n    with TA\n    with TC2\n    with TK\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""}, {20002, 16, 7, "Car/car.kelvo", "h.x"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","b":2,"a":1,"h":{"__name":"Main.m.h","v":{"__name":"Main.m.h.v","z0":0}}}})"},
+        {"WithTheWithLinesSwapped",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH9:\n    v is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK0:\n    b is Int: 2\ntrait TK is "
+           "TK0:\n    h.x becomes T1\nM:\n    h is H9\n    with TK\n    with TC2\n    with TA\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""}, {20002, 16, 7, "Car/car.kelvo", "h.x"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","b":2,"a":1,"h":{"__name":"Main.m.h","v":{"__name":"Main.m.h.v","z0":0}}}})"},
+        {"FromAnotherFile",
+         {{"Car/lib.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH9:\n    v is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK0:\n    b is Int: 2\ntrait TK is "
+           "TK0:\n    h.x becomes T1\n"},
+          {"Car/car.kelvo", "M:\n    h is H9\n    with TA\n    with TC2\n    with TK\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 4, 10, "Car/car.kelvo", ""}, {20002, 16, 7, "Car/lib.kelvo", "h.x"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","b":2,"a":1,"h":{"__name":"Main.m.h","v":{"__name":"Main.m.h.v","z0":0}}}})"},
+    });
+}
