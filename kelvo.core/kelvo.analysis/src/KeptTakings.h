@@ -123,7 +123,12 @@ private:
                  in = in->getExtends().get()) {
                 VarAssignPtr line = declaredIn(*in, key);
                 if (line && !impl->isDeclarationRefused(line.get()) && !in->isOwnDeclarationRefused(line.get())) {
-                    line_of_taking = narrowerOf(std::move(line_of_taking), impl->asSeenHere(std::move(line)));
+                    line = impl->asSeenHere(std::move(line));
+                    // A narrowing the taking refuses narrows nothing.
+                    if (!line || (!line->isValid() && line->operatorType() == TokenType::Becomes)) {
+                        continue;
+                    }
+                    line_of_taking = narrowerOf(std::move(line_of_taking), std::move(line));
                     if (line_of_taking->isValid()) {
                         break;
                     }

@@ -6596,3 +6596,59 @@ TEST(DiagnosticPlaces, AKeptNarrowingOfAMemberOnlyARefusedTakingNarrowsFindsNoth
          R"({"__name":"Main","m":{"__name":"Main.m","b":2,"a":1,"h":{"__name":"Main.m.h","v":{"__name":"Main.m.h.v","z0":0}}}})"},
     });
 }
+
+// A path only a refused taking narrows, where the kept taking of that
+// taking's base trait refuses its own narrowing of the path, meets the
+// holder's declared type: a narrowing or a write through it is judged
+// against that type, not against either trait's line; in a block and from
+// another file.
+TEST(DiagnosticPlaces, APathOnlyARefusedTakingNarrowsMeetsTheHoldersType) {
+    expectLoads({
+        {"ANarrowingThroughAHolder",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    h.x becomes Q\ntrait TC is "
+           "TA:\n    h.x becomes T0\nMB:\n    h is H\n    with TA\nM is MB:\n    with TC\nMain:\n    m is M\n    m.h.x "
+           "becomes T0\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""},
+          {20005, 8, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}}})"},
+        {"AWriteAndARead",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    h.x becomes Q\ntrait TC is "
+           "TA:\n    h.x becomes T0\nMB:\n    h is H\n    with TA\nM is MB:\n    with TC\nMain:\n    m is M\n    "
+           "m.h.x.z0: 5\n    r is Int: m.h.x.z0\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""},
+          {20005, 8, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":5}}},"r":5})"},
+        {"AWriteOfAMemberOnlyTheRefusedTypeHas",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    h.x becomes Q\ntrait TC is "
+           "TA:\n    h.x becomes T0\nMB:\n    h is H\n    with TA\nM is MB:\n    with TC\nMain:\n    m is M\n    "
+           "m.h.x.q: 5\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""},
+          {20005, 8, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"},
+          {20002, 18, 11, "Car/car.kelvo", "m.h.x.q"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}}})"},
+        {"InABlock",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    h.x becomes Q\ntrait TC is "
+           "TA:\n    h.x becomes T0\nMB:\n    h is H\n    with TA\nM is MB:\n    with TC\nMain:\n    m is M\n    m:\n  "
+           "      h.x.z0: 5\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""},
+          {20005, 8, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":5}}}})"},
+        {"FromAnotherFile",
+         {{"Car/lib.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    h.x becomes Q\ntrait TC is "
+           "TA:\n    h.x becomes T0\nMB:\n    h is H\n    with TA\nM is MB:\n    with TC\n"},
+          {"Car/car.kelvo", "Main:\n    m is M\n    m.h.x.z0: 5\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/lib.kelvo", ""},
+          {20005, 8, 17, "Car/lib.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":5}}}})"},
+    });
+}
