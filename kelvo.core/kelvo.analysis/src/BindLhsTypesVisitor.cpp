@@ -451,12 +451,23 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
             return;
         }
     }
+    const bool in_this_pass = trait_lines == TraitLines::All || !enclosing_assignments.empty() ||
+                              narrowsWithin(*node) == (trait_lines == TraitLines::Narrowing);
     if (!node->isValid() && !bound_before) {
+        // A trait's narrowing refused before its turn (met by another
+        // trait's line bound first): the lines of its block write nothing
+        // and are each reported.
+        if (current_impl && in_this_pass && node->operatorType() == TokenType::Becomes &&
+            !node->getNestedAssignments().empty() && !node->compactSegments().empty() && current_model) {
+            const std::size_t restore = enclosing_full.size();
+            bindBlockOfRefusedNarrowing(node, placeFullPath(*node));
+            enclosing_full.resize(restore);
+            return;
+        }
         reportBlockOfRefusedOwnLine(*node);
         return;
     }
-    if (trait_lines != TraitLines::All && enclosing_assignments.empty() &&
-        narrowsWithin(*node) != (trait_lines == TraitLines::Narrowing)) {
+    if (!in_this_pass) {
         return;
     }
     const std::size_t restore = enclosing_full.size();
@@ -471,6 +482,12 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
             widest.emplace();
         }
         if (!bindLhs(node, model, full)) {
+            // A narrowing refused once its path was found: the lines of its
+            // block write nothing and are each reported.
+            if (node->operatorType() == TokenType::Becomes && !node->isValid() && !node->getLhsDeclarations().empty() &&
+                !node->getNestedAssignments().empty()) {
+                bindBlockOfRefusedNarrowing(node, full);
+            }
             enclosing_full.resize(restore);
             return;
         }
@@ -498,6 +515,19 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     enclosing_ranges.pop_back();
     enclosing_assignments.pop_back();
     enclosing_full.resize(restore);
+}
+
+void BindLhsTypesVisitor::bindBlockOfRefusedNarrowing(VarAssignPtr const& node,
+                                                      std::pair<std::size_t, std::size_t> full) {
+    enclosing_assignments.push_back(node);
+    enclosing_ranges.push_back(full);
+    for (auto const& assignment : node->getNestedAssignments()) {
+        if (assignment) {
+            bindLineOfRefusedBlock(assignment);
+        }
+    }
+    enclosing_ranges.pop_back();
+    enclosing_assignments.pop_back();
 }
 
 void BindLhsTypesVisitor::bindLineOfRefusedBlock(VarAssignPtr const& line) {

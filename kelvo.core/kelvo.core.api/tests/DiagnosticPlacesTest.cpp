@@ -6652,3 +6652,41 @@ TEST(DiagnosticPlaces, APathOnlyARefusedTakingNarrowsMeetsTheHoldersType) {
          R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":5}}}})"},
     });
 }
+
+// A derived trait's narrowing refused against its base trait's line or a
+// line beside it writes nothing from its block: each line of the block is
+// one error at its place, whether the base trait's line is refused itself,
+// narrower, or the narrowing names a type that is none of the member's.
+TEST(DiagnosticPlaces, TheBlockOfADerivedTraitsRefusedNarrowingIsReported) {
+    expectLoads({
+        {"UnderABaseTraitsRefusedLine",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TB0:\n    h.x becomes Q\ntrait TB1 is TB0:\n    h.x becomes T1:\n        z0: 77\ntrait "
+           "TC:\n    h.x becomes T3\nMB:\n    h is H\n    with TB1\n    with TC\nMain:\n    m is MB\n"}},
+         "Main",
+         {{20005, 12, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"},
+          {20005, 14, 17, "Car/car.kelvo", "h.x becomes Car.T1, which is no Car.T3"},
+          {20002, 15, 9, "Car/car.kelvo", "z0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1,"z3":3}}}})"},
+        {"UnderABaseTraitsNarrowerLine",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TB0:\n    h.x becomes T3\ntrait TB1 is TB0:\n    h.x becomes T1:\n        z0: 77\nMB:\n  "
+           "  h is H\n    with TB1\nMain:\n    m is MB\n"}},
+         "Main",
+         {{20005, 14, 17, "Car/car.kelvo", "h.x becomes Car.T1, which is no Car.T3"},
+          {20002, 15, 9, "Car/car.kelvo", "z0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1,"z3":3}}}})"},
+        {"ToATypeThatIsNoneOfTheMembers",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TB0:\n    h.x becomes T3\ntrait TB1 is TB0:\n    h.x becomes Q:\n        q: 77\n        "
+           "z0: 78\nMB:\n    h is H\n    with TB1\nMain:\n    m is MB\n"}},
+         "Main",
+         {{20005, 14, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T3"},
+          {20002, 15, 9, "Car/car.kelvo", "q"},
+          {20002, 16, 9, "Car/car.kelvo", "z0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1,"z3":3}}}})"},
+    });
+}

@@ -229,6 +229,8 @@ private:
     // then reported.
     bool refusedWithItsBlock(VarAssignPtr const& node);
     void bindLineOfRefusedBlock(VarAssignPtr const& line);
+    // Each line of the block of a refused narrowing, bound in its place.
+    void bindBlockOfRefusedNarrowing(VarAssignPtr const& node, std::pair<std::size_t, std::size_t> full);
     // A model's own narrowing met by a line written before it is checked
     // then, its errors held until its own turn: the earlier line meets the
     // type that stands, not one the narrowing is refused to give.
