@@ -983,6 +983,13 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
             // path: a write meets the member as the kept lines leave it, or
             // finds nothing, as a read does.
             found = nullptr;
+        } else if (kept == found && found->operatorType() == TokenType::Becomes &&
+                   !(below_own ? kept_takings->keptBelowOwn(searched, key)
+                               : kept_takings->firstThroughKeptTakings(searched, key))) {
+            // A trait's narrowing no kept line gives: met through a refused
+            // taking of a trait that a kept taking refuses it in. The
+            // member's declaration stands.
+            found = nullptr;
         }
     }
     return found;

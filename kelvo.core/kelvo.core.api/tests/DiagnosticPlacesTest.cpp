@@ -6690,3 +6690,31 @@ TEST(DiagnosticPlaces, TheBlockOfADerivedTraitsRefusedNarrowingIsReported) {
          R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1,"z3":3}}}})"},
     });
 }
+
+// A base trait's narrowing that its kept taking refuses, met again through
+// a taking of a derived trait refused as sharing that base trait, narrows
+// nothing: a write meets the member's declared type, and a narrowing within
+// that type stands.
+TEST(DiagnosticPlaces, ABaseTraitsRefusedNarrowingMetThroughARefusedTakingNarrowsNothing) {
+    expectLoads({
+        {"AWriteInABlock",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TB0:\n    b is Int: 2\n    h.x becomes Q\ntrait TB1 is TB0:\n    c is Int: 3\nMB:\n    h "
+           "is H\n    with TB1\n    with TB0\nM is MB:\n    h.x:\n        q: 19\n        z0: 5\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 13, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"},
+          {20002, 22, 9, "Car/car.kelvo", "q"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","b":2,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":5}}}})"},
+        {"ANarrowingWithinTheDeclaredType",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TB0:\n    b is Int: 2\n    h.x becomes Q\ntrait TB1 is TB0:\n    c is Int: 3\nMB:\n    h "
+           "is H\n    with TB1\n    with TB0\nM is MB:\n    h.x becomes T3\n    h.x.z3: 7\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 13, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","b":2,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1,"z3":7}}}})"},
+    });
+}
