@@ -241,6 +241,7 @@ void BindLhsTypesVisitor::visitModelDeclaration(ModelDeclPtr const& node) {
             member->accept(*this);
         }
     }
+    bound_ahead.clear();
     current_model.reset();
 }
 
@@ -435,18 +436,44 @@ bool narrowsWithin(VarAssignment& top) {
 }  // namespace
 
 void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
-    if (!node->isValid()) {
+    // A narrowing checked already for a line before it: its errors come at
+    // its turn.
+    std::optional<bool> bound_before;
+    if (auto ahead = bound_ahead.empty() ? bound_ahead.end() : bound_ahead.find(node.get());
+        ahead != bound_ahead.end()) {
+        bound_before = ahead->second.bound;
+        Errors errors = std::move(ahead->second.errors);
+        bound_ahead.erase(ahead);
+        for (ErrorPtr& error : errors) {
+            report(std::move(error));
+        }
+        if (!*bound_before) {
+            return;
+        }
+    }
+    const bool in_this_pass = trait_lines == TraitLines::All || !enclosing_assignments.empty() ||
+                              narrowsWithin(*node) == (trait_lines == TraitLines::Narrowing);
+    if (!node->isValid() && !bound_before) {
+        // A trait's narrowing refused before its turn (met by another
+        // trait's line bound first): the lines of its block write nothing
+        // and are each reported.
+        if (current_impl && in_this_pass && node->operatorType() == TokenType::Becomes &&
+            !node->getNestedAssignments().empty() && !node->compactSegments().empty() && current_model) {
+            const std::size_t restore = enclosing_full.size();
+            bindBlockOfRefusedNarrowing(node, placeFullPath(*node));
+            enclosing_full.resize(restore);
+            return;
+        }
         reportBlockOfRefusedOwnLine(*node);
         return;
     }
-    if (trait_lines != TraitLines::All && enclosing_assignments.empty() &&
-        narrowsWithin(*node) != (trait_lines == TraitLines::Narrowing)) {
+    if (!in_this_pass) {
         return;
     }
     const std::size_t restore = enclosing_full.size();
     const std::pair<std::size_t, std::size_t> full = placeFullPath(*node);
     ModelDeclPtr model = current_model;
-    if (!node->isDocumentLevel() && model && !node->compactSegments().empty()) {
+    if (!bound_before && !node->isDocumentLevel() && model && !node->compactSegments().empty()) {
         // A narrowing is checked against what the model takes over, not
         // against a trait's further narrowing of the same member, whatever
         // the order of the `with` lines; that narrowing meets it on its own.
@@ -455,6 +482,12 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
             widest.emplace();
         }
         if (!bindLhs(node, model, full)) {
+            // A narrowing refused once its path was found: the lines of its
+            // block write nothing and are each reported.
+            if (node->operatorType() == TokenType::Becomes && !node->isValid() && !node->getLhsDeclarations().empty() &&
+                !node->getNestedAssignments().empty()) {
+                bindBlockOfRefusedNarrowing(node, full);
+            }
             enclosing_full.resize(restore);
             return;
         }
@@ -462,8 +495,11 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     checkAnnotationsHaveObject(*node, full);
     auto const& nested = node->getNestedAssignments();
     // Most models refuse none of their own lines: theirs are passed at once.
-    const bool refused = !nested.empty() && current_model && current_model->refusesOwnDeclarations() &&
-                         refusedWithItsBlock(node);
+    // A narrowing refused as naming a type that is none of the member's
+    // gives its block nothing to write either.
+    const bool refused = !nested.empty() && current_model &&
+                         ((node->operatorType() == TokenType::Becomes && !node->isValid()) ||
+                          (current_model->refusesOwnDeclarations() && refusedWithItsBlock(node)));
     enclosing_assignments.push_back(node);
     enclosing_ranges.push_back(full);
     for (auto const& assignment : nested) {
@@ -479,6 +515,19 @@ void BindLhsTypesVisitor::visitVarAssignment(VarAssignPtr const& node) {
     enclosing_ranges.pop_back();
     enclosing_assignments.pop_back();
     enclosing_full.resize(restore);
+}
+
+void BindLhsTypesVisitor::bindBlockOfRefusedNarrowing(VarAssignPtr const& node,
+                                                      std::pair<std::size_t, std::size_t> full) {
+    enclosing_assignments.push_back(node);
+    enclosing_ranges.push_back(full);
+    for (auto const& assignment : node->getNestedAssignments()) {
+        if (assignment) {
+            bindLineOfRefusedBlock(assignment);
+        }
+    }
+    enclosing_ranges.pop_back();
+    enclosing_assignments.pop_back();
 }
 
 void BindLhsTypesVisitor::bindLineOfRefusedBlock(VarAssignPtr const& line) {
@@ -498,6 +547,40 @@ void BindLhsTypesVisitor::bindLineOfRefusedBlock(VarAssignPtr const& line) {
         reportNotFound(*line, placementOf(*line, full), line->compactSegments().size() - 1);
     }
     enclosing_full.resize(restore);
+}
+
+void BindLhsTypesVisitor::bindNarrowingAhead(VarAssignPtr const& narrowing) {
+    // Marked first: a narrowing met again while it is checked is not
+    // checked twice.
+    if (!bound_ahead.emplace(narrowing.get(), BoundAhead{}).second) {
+        return;
+    }
+    Errors held;
+    Errors* enclosing_held = std::exchange(held_errors, &held);
+    std::vector<VarAssignPtr> assignments = std::move(enclosing_assignments);
+    std::vector<std::pair<std::size_t, std::size_t>> ranges = std::move(enclosing_ranges);
+    enclosing_assignments.clear();
+    enclosing_ranges.clear();
+    // Checked as the model's own line, whichever line met it.
+    TraitImplPtr impl = std::move(current_impl);
+    current_impl.reset();
+    const TraitLines lines = std::exchange(trait_lines, TraitLines::All);
+    const std::size_t restore = enclosing_full.size();
+    const std::pair<std::size_t, std::size_t> full = placeFullPath(*narrowing);
+    bool bound = false;
+    {
+        ModelDeclaration::WidestOfTraits widest;
+        bound = bindLhs(narrowing, current_model, full);
+    }
+    enclosing_full.resize(restore);
+    trait_lines = lines;
+    current_impl = std::move(impl);
+    enclosing_assignments = std::move(assignments);
+    enclosing_ranges = std::move(ranges);
+    held_errors = enclosing_held;
+    BoundAhead& ahead = bound_ahead[narrowing.get()];
+    ahead.bound = bound;
+    ahead.errors = std::move(held);
 }
 
 void BindLhsTypesVisitor::reportBlockOfRefusedOwnLine(VarAssignment& node) {
@@ -663,8 +746,22 @@ VarAssignPtr BindLhsTypesVisitor::findLhsSegment(VarAssignPtr const& node, Model
         // the chain: the lines of every level, each naming an attribute
         // declared far down, do not walk it again.
         found = model->lookupDeclarationFromSegments(full, at.base, at.base + k);
+        // The model's own narrowing, met by a line before it or by a line of
+        // a trait it takes (bound before the model's lines), is checked
+        // first: a refused one gives the member no type.
+        if (found && found.get() != node.get() && found->isValid() && found->operatorType() == TokenType::Becomes &&
+            found->getOwningModel() == model && model == current_model && !found->getOuterAssignment() &&
+            found->getLhsDeclarations().empty() && !model->isTrait()) {
+            bindNarrowingAhead(found);
+        }
     }
-    found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k);
+    found = keptDeclaration(seenHere(std::move(found)), *model, at.base, at.base + k, narrowed_here);
+    // Where only a refused taking's line gave the path, a narrowing does not
+    // stand for what it narrows: the lines kept give it nothing there.
+    if (narrowed_here && found && found->getOwningModel() == node->getOwningModel() &&
+        (found.get() == node.get() || isWrittenLineOf(*found, *node))) {
+        found = nullptr;
+    }
     // Only a path of more than one name is held by a member.
     if (found && k > 0) {
         found = unlessRetypedHeldMember(std::move(found));
@@ -836,7 +933,7 @@ ModelDeclPtr BindLhsTypesVisitor::takerOf(ModelDeclaration& searched, ModelDecla
 }
 
 VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first,
-                                                  std::size_t last) {
+                                                  std::size_t last, bool below_own) {
     // Each refused line sends the lookup above the model that wrote it (the
     // one taking it on, for a trait's line): the walk ends at the chain's top.
     std::unordered_set<ModelDeclaration const*> met;
@@ -862,19 +959,37 @@ VarAssignPtr BindLhsTypesVisitor::keptDeclaration(VarAssignPtr found, ModelDecla
     for (VarAssignment const* line : walked) {
         kept_declarations.emplace(line, found);
     }
-    ModelDeclPtr from = found && first == last && last < enclosing_full.size() && anyTakingRefused()
+    // The lines of a refused taking are bound as written: only the other
+    // lines look past it.
+    ModelDeclPtr from = found && first <= last && last < enclosing_full.size() &&
+                                (!current_impl || current_impl->isValid()) && anyTakingRefused()
                             ? found->getOwningModel()
                             : nullptr;
     if (from && from->isTrait() && !searched.isTrait()) {
         if (!kept_takings) {
             kept_takings = std::make_unique<detail::KeptTakings>();
         }
-        // Only a kept declaration stands for the line: a narrowing kept is
-        // checked against the member's declaration on its own.
-        VarAssignPtr kept = kept_takings->unlessOfRefusedTaking(searched, found,
-                                                                std::string(enclosing_full[first].lexeme));
-        if (kept != found && kept->operatorType() == TokenType::Is) {
+        std::string key(enclosing_full[first].lexeme);
+        for (std::size_t at = first + 1; at <= last; ++at) {
+            key.append(".").append(enclosing_full[at].lexeme);
+        }
+        // Only a kept line stands for the line: a narrowing kept of a member
+        // is checked against the member's declaration on its own.
+        VarAssignPtr kept = kept_takings->unlessOfRefusedTaking(searched, found, key, below_own);
+        if (kept != found && (first < last || kept->operatorType() == TokenType::Is)) {
             found = std::move(kept);
+        } else if (kept == found && !kept_takings->takesValidly(searched, *from)) {
+            // Only the refused taking declares the member, or narrows the
+            // path: a write meets the member as the kept lines leave it, or
+            // finds nothing, as a read does.
+            found = nullptr;
+        } else if (kept == found && found->operatorType() == TokenType::Becomes &&
+                   !(below_own ? kept_takings->keptBelowOwn(searched, key)
+                               : kept_takings->firstThroughKeptTakings(searched, key))) {
+            // A trait's narrowing no kept line gives: met through a refused
+            // taking of a trait that a kept taking refuses it in. The
+            // member's declaration stands.
+            found = nullptr;
         }
     }
     return found;
@@ -1097,7 +1212,10 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
             }
         }
         const bool special_place = uniform && next_met < met_after.size() && met_after[next_met] == j;
-        if (ModelDeclPtr trait_model = impl ? impl->getTraitModel() : nullptr) {
+        // A taking the analysis refused narrows nothing a kept line is
+        // judged against: only its own lines meet its chain.
+        const bool kept_taking = impl && (impl->isValid() || impl.get() == current_impl.get());
+        if (ModelDeclPtr trait_model = kept_taking ? impl->getTraitModel() : nullptr) {
             VarAssignPtr in_trait = impl->asSeenHere(trait_model->lookupDeclarationFromSegments(full, first, last));
             if (uniform && !special_place && (!in_trait || !in_trait->isValid())) {
                 // A refused line stays refused while the model's lines are
@@ -1120,6 +1238,14 @@ VarAssignPtr BindLhsTypesVisitor::findInheritedDeclaration(VarAssignment& node, 
                 return owner && owner->isTrait() && &line != &node && line.getOwningModel() == owner &&
                        line.operatorType() == TokenType::Is;
             };
+            // A copy refused in this model is what the model's lookups find in
+            // place of the trait's line: met for that copy, it is the line
+            // itself; what stands is met in the trait's base, as this taking
+            // sees it.
+            if (in_trait.get() == &node) {
+                ModelDeclPtr below = owner && owner->isTrait() ? owner->getExtends() : nullptr;
+                in_trait = below ? impl->asSeenHere(below->lookupDeclarationFromSegments(full, first, last)) : nullptr;
+            }
             const bool own_or_derived = in_trait && (isWrittenLineOf(*in_trait, node) || own_trait_line(*in_trait) ||
                                                      inDerivedTrait(*in_trait, node, *impl));
             if (own_or_derived && owner && owner->isTrait() && owner->getExtends() &&
@@ -1191,7 +1317,8 @@ bool BindLhsTypesVisitor::ownNarrowingStands(VarAssignPtr const& line, VarAssign
     if (known == own_narrowing_below.end()) {
         // What the model's line is checked against: its bases' and traits'
         // line; kept only where the model's line narrows nothing of it.
-        VarAssignPtr below = keptDeclaration(findInheritedDeclaration(*line, model, first, last), *model, first, last);
+        VarAssignPtr below = keptDeclaration(findInheritedDeclaration(*line, model, first, last), *model, first, last,
+                                             true);
         TypePtr type = line->getType();
         TypePtr below_type = below ? below->getType() : nullptr;
         if (!type || !below_type || type->isAssignableTo(below_type)) {
@@ -2363,6 +2490,10 @@ bool BindLhsTypesVisitor::narrowingsBelowAgree(VarAssignment& node, ModelDeclara
         }
         check(*model, model->isTrait() ? current_impl.get() : nullptr);
         for (auto const& impl : model->getTraits()) {
+            // A taking the analysis refused writes nothing below the path.
+            if (impl && !impl->isValid()) {
+                continue;
+            }
             std::unordered_set<ModelDeclaration const*> trait_chain;
             for (ModelDeclaration* trait = impl ? impl->getTraitModel().get() : nullptr;
                  trait && !refused && !assigned && trait_chain.insert(trait).second;

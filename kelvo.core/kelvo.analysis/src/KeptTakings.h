@@ -55,7 +55,10 @@ public:
     // holds through no taking the analysis kept while a kept line declares
     // `key`: that line then stands for it. Where none does, the line stays:
     // a write through the same line gives the member its value.
-    VarAssignPtr unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration, std::string const& key) {
+    // With `below_own`, the model's own line does not stand: what a
+    // narrowing of the model's own meets is what it takes over.
+    VarAssignPtr unlessOfRefusedTaking(ModelDeclaration& model, VarAssignPtr declaration, std::string const& key,
+                                       bool below_own = false) {
         if (!declaration || model.isTrait()) {
             return declaration;
         }
@@ -63,8 +66,16 @@ public:
         if (!from || !from->isTrait() || takesValidly(model, *from)) {
             return declaration;
         }
-        VarAssignPtr kept = firstThroughKeptTakings(model, key);
+        VarAssignPtr kept = below_own ? keptBelowOwn(model, key) : firstThroughKeptTakings(model, key);
         return kept ? kept : declaration;
+    }
+
+    // What the model takes over of a member: the narrowest of its kept
+    // takings' lines and its base's answer, its own line left out.
+    VarAssignPtr keptBelowOwn(ModelDeclaration& model, std::string const& key) {
+        ModelDeclaration* base = model.getExtends().get();
+        VarAssignPtr below = base && base != &model ? firstThroughKeptTakings(*base, key) : nullptr;
+        return narrowerOf(withKeptTakings(model, key, nullptr), std::move(below));
     }
 
     // The line typing a member through the lines the analysis kept: the
@@ -86,27 +97,12 @@ public:
         for (auto level = walked.rbegin(); level != walked.rend(); ++level) {
             ModelDeclaration& at = **level;
             VarAssignPtr here;
-            if (VarAssignPtr own = declaredIn(at, key); own && !at.isOwnDeclarationRefused(own.get())) {
+            // A narrowing of the model's own refused narrows nothing.
+            if (VarAssignPtr own = declaredIn(at, key); own && !at.isOwnDeclarationRefused(own.get()) &&
+                                                        (own->isValid() || own->operatorType() != TokenType::Becomes)) {
                 here = std::move(own);
             }
-            for (TraitImplPtr const& impl : at.getTraits()) {
-                if (!impl || !impl->isValid() || impl->isTakenByABase()) {
-                    continue;
-                }
-                VarAssignPtr line_of_taking;
-                VisitedSet<ModelDeclaration> chain;
-                for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
-                     in = in->getExtends().get()) {
-                    VarAssignPtr line = declaredIn(*in, key);
-                    if (line && !impl->isDeclarationRefused(line.get()) && !in->isOwnDeclarationRefused(line.get())) {
-                        line_of_taking = narrowerOf(std::move(line_of_taking), impl->asSeenHere(std::move(line)));
-                        if (line_of_taking->isValid()) {
-                            break;
-                        }
-                    }
-                }
-                here = narrowerOf(std::move(here), std::move(line_of_taking));
-            }
+            here = withKeptTakings(at, key, std::move(here));
             answer = narrowerOf(std::move(here), std::move(answer));
             kept_declarations.emplace(std::make_pair(&at, key), answer);
         }
@@ -114,6 +110,35 @@ public:
     }
 
 private:
+    // `here` met by the lines the model's kept takings give the member, in
+    // the order of its `with` lines.
+    static VarAssignPtr withKeptTakings(ModelDeclaration& at, std::string const& key, VarAssignPtr here) {
+        for (TraitImplPtr const& impl : at.getTraits()) {
+            if (!impl || !impl->isValid() || impl->isTakenByABase()) {
+                continue;
+            }
+            VarAssignPtr line_of_taking;
+            VisitedSet<ModelDeclaration> chain;
+            for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
+                 in = in->getExtends().get()) {
+                VarAssignPtr line = declaredIn(*in, key);
+                if (line && !impl->isDeclarationRefused(line.get()) && !in->isOwnDeclarationRefused(line.get())) {
+                    line = impl->asSeenHere(std::move(line));
+                    // A narrowing the taking refuses narrows nothing.
+                    if (!line || (!line->isValid() && line->operatorType() == TokenType::Becomes)) {
+                        continue;
+                    }
+                    line_of_taking = narrowerOf(std::move(line_of_taking), std::move(line));
+                    if (line_of_taking->isValid()) {
+                        break;
+                    }
+                }
+            }
+            here = narrowerOf(std::move(here), std::move(line_of_taking));
+        }
+        return here;
+    }
+
     static VarAssignPtr declaredIn(ModelDeclaration const& model, std::string const& key) {
         NodePtr const* symbol = model.ownNewSymbols().find(key);
         return symbol && *symbol ? (*symbol)->asVarAssignment() : nullptr;

@@ -1672,19 +1672,20 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
          {{"q", "5"}, {"a.b.w", "5"}, {"a.b.z", "7"}},
          {}},
         // A trait's dotted narrowing that widens the taker's member stays an
-        // error, on the dotted line or the nested one.
+        // error, on the dotted line or the nested one; the line of its block
+        // writes nothing and is reported.
         {"TraitsDottedNarrowingWithValuesUnderAFurtherNarrowing",
          {{"Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1:\n        w: 5\n"},
           {"Car/car.kelvo", "D:\n    with T\n    a becomes M3\n"}},
          "D",
          {{"a.b.w", "1"}},
-         {{20005, 3, 17, "Car/trait.kelvo"}}},
+         {{20005, 3, 17, "Car/trait.kelvo"}, {20002, 4, 9, "Car/trait.kelvo"}}},
         {"TraitsNestedNarrowingWithValuesUnderADottedFurtherNarrowing",
          {{"Car/trait.kelvo", "trait T:\n    a is M:\n        b becomes L1:\n            w: 5\n"},
           {"Car/car.kelvo", "D:\n    with T\n    a.b becomes L2\n"}},
          "D",
          {{"a.b.w", "1"}},
-         {{20005, 3, 19, "Car/trait.kelvo"}}},
+         {{20005, 3, 19, "Car/trait.kelvo"}, {20002, 4, 13, "Car/trait.kelvo"}}},
         // A deep path whose every level has a base with a dotted line over
         // the rest of the path and a derived type narrowing the next two
         // levels: each level's lookup meets the narrowings below it again.
@@ -5061,7 +5062,7 @@ TEST(DiagnosticPlaces, HolderReadsMeetWhatStandsBesideARefusedLine) {
 // A taking refused as sharing a base trait declares nothing where a kept
 // line declares the member: a write, dotted, in a block, in a derived model
 // or from another file, meets the kept line's type in any order of the
-// `with` lines; a member only the refused taking declares is still written.
+// `with` lines; a member only the refused taking declares is not written.
 TEST(DiagnosticPlaces, WritesBesideARefusedTakingMeetTheKeptLine) {
     expectLoads({
         {"AHoldersDottedWrite",
@@ -5111,13 +5112,17 @@ TEST(DiagnosticPlaces, WritesBesideARefusedTakingMeetTheKeptLine) {
          "Main",
          {{20017, 15, 10, "Car/held.kelvo", ""}},
          R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":7}})"},
-        {"AMemberOnlyTheRefusedTakingDeclaresIsStillWritten",
+        // The write goes nowhere: its one error at the write; the read of the
+        // member is a fault of its own.
+        {"AMemberOnlyTheRefusedTakingDeclaresIsNotWritten",
          {{"Car/car.kelvo",
            "trait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is Int: 5\nL0:\n    with T0\nL3 is L0:\n    with "
            "T1\nMain:\n    h3 is L3\n    r is Int: h3.x\n    h3.x: 6\n"}},
          "Main",
-         {{20017, 8, 10, "Car/car.kelvo", ""}},
-         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1,"x":6},"r":6})"},
+         {{20017, 8, 10, "Car/car.kelvo", ""},
+          {20002, 12, 8, "Car/car.kelvo", "h3.x"},
+          {30002, 11, 18, "Car/car.kelvo", "h3.x"}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1}})"},
     });
 }
 
@@ -5195,6 +5200,230 @@ TEST(DiagnosticPlaces, AKeptTakingAboveARefusedOneDeclaresTheMember) {
     });
 }
 
+// A kept trait's narrowing of a held path beside a line of a taking refused
+// as sharing a base trait is judged against what stands, not against the
+// refused line's type, in any order of the `with` lines and from another
+// file; a narrowing to a type that is none of the member's is still refused
+// against the member's declaration.
+TEST(DiagnosticPlaces, AKeptNarrowingBesideARefusedTakingsLineMeetsWhatStands) {
+    expectLoads({
+        {"AKeptTraitsNarrowingBesideARefusedTakingsLine",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH:\n    x is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h.x becomes T1\nM:\n    h is "
+           "H\n    with TA\n    with TC2\n    with TK\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1}}}})"},
+        {"WithTheWithLinesSwapped",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH:\n    x is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h.x becomes T1\nM:\n    h is "
+           "H\n    with TK\n    with TC2\n    with TA\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1}}}})"},
+        {"FromAnotherFile",
+         {{"Car/lib.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH:\n    x is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h.x becomes T1\nM:\n    h is "
+           "H\n    with TA\n    with TC2\n    with TK\n"},
+          {"Car/car.kelvo", "Main:\n    m is M\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/lib.kelvo", ""}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1}}}})"},
+        {"ANarrowingToATypeThatIsNoneOfTheMembersIsRefusedAgainstTheDeclaration",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 4\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h.x becomes "
+           "Q\nM:\n    h is H\n    with TA\n    with TC2\n    with TK\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""},
+          {20005, 16, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}}})"},
+    });
+}
+
+// A write placed before a narrowing of the same body that is refused meets
+// the member's type as it stands, dotted, in a block or through a holder, in
+// a model's or a trait's body (a derived trait's, before or after the
+// narrowing), and gives the member its value: the narrowing's one error is
+// the only one, reported at its own line.
+TEST(DiagnosticPlaces, AWriteBeforeARefusedNarrowingMeetsWhatStands) {
+    expectLoads({
+        {"ADottedWrite",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nQ:\n    q is Int: 2\nB:\n    x is T0\nMain is B:\n    "
+           "x.z0: 5\n    x becomes Q\n"}},
+         "Main",
+         {{20005, 11, 15, "Car/car.kelvo", "x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","x":{"__name":"Main.x","z0":5}})"},
+        {"AWriteInABlock",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nB:\n    x is T0\nMain is B:\n    x:\n        z0: 5\n    x "
+           "becomes Q\n"}},
+         "Main",
+         {{20005, 10, 15, "Car/car.kelvo", "x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","x":{"__name":"Main.x","z0":5}})"},
+        {"AWriteThroughAHolder",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\nB:\n    h is H\nMain is B:\n    h.x.z0: 5\n   "
+           " h.x becomes Q\n    r is Int: h.x.z0\n"}},
+         "Main",
+         {{20005, 11, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":5}},"r":5})"},
+        {"AWriteBeforeAndAWriteAfter",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nQ:\n    q is Int: 2\nB:\n    x is T0\nMain is B:\n    "
+           "x.z0: 5\n    x becomes Q\n    x.z0: 6\n"}},
+         "Main",
+         {{20005, 11, 15, "Car/car.kelvo", "x becomes Car.Q, which is no Car.T0"},
+          {20007, 12, 7, "Car/car.kelvo", "z0"}},
+         R"({"__name":"Main","x":{"__name":"Main.x","z0":5}})"},
+        {"AWriteInADerivedTraitsBody",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\ntrait TA:\n    x is T0\ntrait TB is TA:\n    x.z0: 5\n    x "
+           "becomes Q\nM:\n    with TB\nMain:\n    m is M\n"}},
+         "Main",
+         {{20005, 9, 15, "Car/car.kelvo", "x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z0":5}}})"},
+        {"AWriteAfterTheNarrowingInADerivedTraitsBody",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\ntrait TA:\n    x is T0\ntrait TB is TA:\n    x becomes Q\n    "
+           "x.z0: 5\nM:\n    with TB\nMain:\n    m is M\n"}},
+         "Main",
+         {{20005, 8, 15, "Car/car.kelvo", "x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z0":5}}})"},
+        {"AWriteInATraitsBodyOverItsTakersBase",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nB:\n    x is T0\ntrait TB:\n    x.z0: 5\n    x becomes Q\nM is "
+           "B:\n    with TB\nMain:\n    m is M\n"}},
+         "Main",
+         {{20005, 9, 15, "Car/car.kelvo", "x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","x":{"__name":"Main.m.x","z0":5}}})"},
+    });
+}
+
+// A write through a held member's path that only a taking refused as
+// sharing a base trait narrows meets the holder's type of the member: a
+// member only the refused type has is not found, one error at the write, as
+// a read of it is; from a holder, the model itself, two holders in blocks or
+// another file.
+TEST(DiagnosticPlaces, AWriteThroughAPathOnlyARefusedTakingNarrowsIsRefused) {
+    expectLoads({
+        {"AHoldersDottedWrite",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH:\n    x is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with TA\n    with "
+           "TC2\nMain:\n    m is M\n    m.h.x.z3: 9\n"}},
+         "Main",
+         {{20017, 16, 10, "Car/car.kelvo", ""}, {20002, 19, 11, "Car/car.kelvo", "m.h.x.z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}}})"},
+        {"TheModelsOwnWrite",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH:\n    x is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with TA\n    with TC2\n    "
+           "h.x.z3: 9\n    h.x.z0: 8\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 16, 10, "Car/car.kelvo", ""}, {20002, 17, 9, "Car/car.kelvo", "h.x.z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":8}}}})"},
+        {"BlocksThroughTwoHolders",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH:\n    x is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with TC2\n    with "
+           "TA\nK:\n    m is M\nMain:\n    k is K\n    k:\n        m.h.x:\n            z3: 9\n            z0: 8\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""}, {20002, 23, 13, "Car/car.kelvo", "z3"}},
+         R"({"__name":"Main","k":{"__name":"Main.k","m":{"__name":"Main.k.m","a":1,"h":{"__name":"Main.k.m.h","x":{"__name":"Main.k.m.h.x","z0":8}}}}})"},
+        {"FromAnotherFile",
+         {{"Car/lib.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH:\n    x is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with TA\n    with TC2\n"},
+          {"Car/car.kelvo", "Main:\n    m is M\n    m.h.x.z3: 9\n    m.h.x.z0: 8\n"}},
+         "Main",
+         {{20017, 16, 10, "Car/lib.kelvo", ""}, {20002, 3, 11, "Car/car.kelvo", "m.h.x.z3"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":8}}}})"},
+    });
+}
+
+// A refused taking declares nothing: a write to a member only it declares,
+// or below that member, is one error at the write at analysis, not a value
+// missing at run time; dotted, in a holder's block, in a derived model or
+// from another file. The other members keep their values.
+TEST(DiagnosticPlaces, AWriteToAMemberOnlyARefusedTakingDeclaresIsRefused) {
+    expectLoads({
+        {"AHoldersDottedWrite",
+         {{"Car/car.kelvo",
+           "trait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is Int: 5\nL0:\n    with T0\nL3 is L0:\n    with "
+           "T1\nMain:\n    h3 is L3\n    h3.x: 6\n"}},
+         "Main",
+         {{20017, 8, 10, "Car/car.kelvo", ""}, {20002, 11, 8, "Car/car.kelvo", "h3.x"}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1}})"},
+        {"AWriteBelowTheMember",
+         {{"Car/car.kelvo",
+           "N:\n    n is Int: 3\ntrait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is N\nL0:\n    with T0\nL3 is "
+           "L0:\n    with T1\nMain:\n    h3 is L3\n    h3.x.n: 6\n"}},
+         "Main",
+         {{20017, 10, 10, "Car/car.kelvo", ""}, {20002, 13, 8, "Car/car.kelvo", "h3.x"}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1}})"},
+        {"ADerivedModelsWrite",
+         {{"Car/car.kelvo",
+           "trait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is Int: 5\nL0:\n    with T0\nL3 is L0:\n    with "
+           "T1\nMain is L3:\n    x: 6\n    a: 2\n"}},
+         "Main",
+         {{20017, 8, 10, "Car/car.kelvo", ""}, {20002, 10, 5, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","a":2})"},
+        {"AHoldersBlock",
+         {{"Car/car.kelvo",
+           "trait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is Int: 5\nL0:\n    with T0\nL3 is L0:\n    with "
+           "T1\nMain:\n    h3 is L3:\n        x: 6\n        a: 2\n"}},
+         "Main",
+         {{20017, 8, 10, "Car/car.kelvo", ""}, {20002, 11, 9, "Car/car.kelvo", "x"}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":2}})"},
+        {"FromAnotherFile",
+         {{"Car/lib.kelvo",
+           "trait T0:\n    a is Int: 1\ntrait T1 is T0:\n    x is Int: 5\nL0:\n    with T0\nL3 is L0:\n    with T1\n"},
+          {"Car/car.kelvo", "Main:\n    h3 is L3\n    h3.x: 6\n"}},
+         "Main",
+         {{20017, 8, 10, "Car/lib.kelvo", ""}, {20002, 3, 8, "Car/car.kelvo", "h3.x"}},
+         R"({"__name":"Main","h3":{"__name":"Main.h3","a":1}})"},
+    });
+}
+
+// The lines of the block of a narrowing refused as naming a type that is
+// none of the member's write nothing: each is reported at its place, for the
+// model's member, a holder's path and a trait's line, whether or not the
+// refused type has the member.
+TEST(DiagnosticPlaces, TheBlockOfANarrowingRefusedAsNoneOfTheMembersTypesIsReported) {
+    expectLoads({
+        {"TheModelsMember",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nB:\n    x is T0\nMain is B:\n    x becomes Q:\n        q: 4\n  "
+           "      z0: 3\n"}},
+         "Main",
+         {{20005, 8, 15, "Car/car.kelvo", "x becomes Car.Q, which is no Car.T0"},
+          {20002, 9, 9, "Car/car.kelvo", "q"},
+          {20002, 10, 9, "Car/car.kelvo", "z0"}},
+         R"({"__name":"Main","x":{"__name":"Main.x","z0":0}})"},
+        {"AHoldersPath",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\nMain:\n    h is H\n    h.x becomes Q:\n       "
+           " q: 4\n        z0: 3\n"}},
+         "Main",
+         {{20005, 9, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"},
+          {20002, 10, 9, "Car/car.kelvo", "q"},
+          {20002, 11, 9, "Car/car.kelvo", "z0"}},
+         R"({"__name":"Main","h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0}}})"},
+        {"ATraitsLine",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TK:\n    h.x becomes Q:\n        q: "
+           "4\nM:\n    h is H\n    with TK\nMain:\n    m is M\n"}},
+         "Main",
+         {{20005, 8, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"},
+          {20002, 9, 9, "Car/car.kelvo", "q"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}}})"},
+    });
+}
 // The lines of the block of a line refused as declaring its member again
 // write nothing: each is reported at its place, on the roads of a model's
 // own line over its base's or its trait's and of a holder's block or dotted
@@ -6173,5 +6402,319 @@ TEST(DiagnosticPlaces, ARefusedNarrowingStandsForNothingOnEveryRoad) {
          "M",
          {{20005, 10, 15, "Lib/t.kelvo", "x becomes Lib.E, which is no Lib.A"}},
          R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":4})"},
+    });
+}
+
+// A model's own narrowing of a path a taking refused as sharing a base trait
+// also narrows is held against what stands: the member's declaration and the
+// kept takings' lines, never the refused line's type; in a block, down a
+// longer chain or from another file. One to a type that is none of the
+// member's is refused and the member keeps its type.
+TEST(DiagnosticPlaces, AModelsNarrowingBesideARefusedTakingsLineMeetsWhatStands) {
+    expectLoads({
+        {"ADerivedModelsNarrowing",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with "
+           "TA\n    with TC2\nMain is M:\n    h.x becomes Q\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 20, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0}}})"},
+        {"InABlock",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with "
+           "TA\n    with TC2\nMain is M:\n    h:\n        x becomes Q\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 21, 19, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0}}})"},
+        {"DownALongerChain",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with "
+           "TA\n    with TC2\nM2 is M:\n    b is Int: 1\nMain is M2:\n    h.x becomes Q\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 22, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0}},"b":1})"},
+        {"FromAnotherFile",
+         {{"Car/lib.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with "
+           "TA\n    with TC2\n"},
+          {"Car/car.kelvo", "Main is M:\n    h.x becomes Q\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/lib.kelvo", ""},
+          {20005, 2, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0}}})"},
+        {"AKeptTraitsLineStands",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TK:\n    h.x becomes T1\ntrait TC2 is TA:\n    h.x becomes "
+           "T3\nM:\n    h is H\n    with TA\n    with TC2\n    with TK\nMain is M:\n    h.x becomes Q\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""},
+          {20005, 23, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T1"}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0,"z1":1}}})"},
+        {"ANarrowingWithinWhatStandsIsKept",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\nM:\n    h is H\n    with "
+           "TA\n    with TC2\nMain is M:\n    h.x becomes T1\n    r is Int: h.x.z1\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","a":1,"h":{"__name":"Main.h","x":{"__name":"Main.h.x","z0":0,"z1":1}},"r":1})"},
+    });
+}
+
+// A narrowing of the model's own refused narrows nothing: a write or a read
+// after it, beside a taking refused as sharing a base trait that narrows the
+// same path, meets the member's type as it stands and gives the member its
+// value; a member only the refused type has is not found at the write.
+TEST(DiagnosticPlaces, WritesAfterARefusedNarrowingBesideARefusedTakingMeetWhatStands) {
+    expectLoads({
+        {"AWriteAfterTheRefusedNarrowing",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    a "
+           "is Int: 1\ntrait TC2 is TA:\n    h.x becomes T1\nM:\n    h is H\n    with TA\n    h.x becomes Q\n    with "
+           "TC2\n    h.x.z0: 98\n    r is Int: h.x.z0\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 17, 10, "Car/car.kelvo", ""},
+          {20005, 16, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":98}},"r":98}})"},
+        {"AWriteOfAMemberOnlyTheRefusedTypeHas",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    a "
+           "is Int: 1\ntrait TC2 is TA:\n    h.x becomes T1\nM:\n    h is H\n    with TA\n    with TC2\n    h.x "
+           "becomes Q\n    h.x.q: 33\n    h.x.z0: 98\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 16, 10, "Car/car.kelvo", ""},
+          {20005, 17, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"},
+          {20002, 18, 9, "Car/car.kelvo", "h.x.q"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":98}}}})"},
+        {"TheRefusedNarrowingInTheDerivedModel",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    a "
+           "is Int: 1\ntrait TC2 is TA:\n    h.x becomes T1\nMB:\n    h is H\n    with TA\nM is MB:\n    h.x becomes "
+           "Q\n    with TC2\n    h.x.z0: 98\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 17, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":98}}}})"},
+        {"AWriteInABlock",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    a "
+           "is Int: 1\ntrait TC2 is TA:\n    h.x becomes T1\nM:\n    h is H\n    with TA\n    with TC2\n    h.x "
+           "becomes Q\n    h:\n        x.z0: 98\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 16, 10, "Car/car.kelvo", ""},
+          {20005, 17, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":98}}}})"},
+    });
+}
+
+// A kept trait's write through a path a taking refused as sharing a base
+// trait narrows, in a model whose own narrowing of the holder is refused,
+// meets the holder's declared type: the write gives the member its value,
+// or is one error at the write for a member only the refused type has;
+// the refused taking's line takes no part in the holder's narrowing.
+TEST(DiagnosticPlaces, AKeptTraitsWriteBesideRefusedLinesMeetsWhatStands) {
+    expectLoads({
+        {"AKeptTraitsWrite",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h.x.z0: "
+           "70\nMB:\n    h is H\n    with TA\n    with TC2\nM is MB:\n    with TK\n    h becomes Q\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""}, {20005, 23, 15, "Car/car.kelvo", "h becomes Car.Q, which is no Car.H"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":70}}}})"},
+        {"AKeptTraitsWriteOfAMemberOnlyTheRefusedTypeHas",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h.x.q: "
+           "70\nMB:\n    h is H\n    with TA\n    with TC2\nM is MB:\n    with TK\n    h becomes Q\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""},
+          {20002, 16, 9, "Car/car.kelvo", "h.x.q"},
+          {20005, 23, 15, "Car/car.kelvo", "h becomes Car.Q, which is no Car.H"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}}})"},
+        {"WithTheNarrowingBeforeTheWithLine",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h.x.z0: "
+           "70\nMB:\n    h is H\n    with TA\n    with TC2\nM is MB:\n    h becomes Q\n    with TK\nMain:\n    m is "
+           "M\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""}, {20005, 22, 15, "Car/car.kelvo", "h becomes Car.Q, which is no Car.H"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":70}}}})"},
+        {"AKeptTraitsWriteInABlock",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK:\n    h:\n        "
+           "x.z0: 70\nMB:\n    h is H\n    with TA\n    with TC2\nM is MB:\n    with TK\n    h becomes Q\nMain:\n    m "
+           "is M\n"}},
+         "Main",
+         {{20017, 21, 10, "Car/car.kelvo", ""}, {20005, 24, 15, "Car/car.kelvo", "h becomes Car.Q, which is no Car.H"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","a":1,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":70}}}})"},
+    });
+}
+
+// A kept trait with a base trait narrowing a member the holder lacks, beside
+// a taking refused as sharing a base trait that narrows the same path, finds
+// no member: one error at the narrowing and no member made, in any order of
+// the `with` lines and from another file.
+TEST(DiagnosticPlaces, AKeptNarrowingOfAMemberOnlyARefusedTakingNarrowsFindsNothing) {
+    expectLoads({
+        {"AKeptTraitWithABaseTrait",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH9:\n    v is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK0:\n    b is Int: 2\ntrait TK is "
+           "TK0:\n    h.x becomes T1\nM:\n    h is H9\n    with TA\n    with TC2\n    with TK\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""}, {20002, 16, 7, "Car/car.kelvo", "h.x"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","b":2,"a":1,"h":{"__name":"Main.m.h","v":{"__name":"Main.m.h.v","z0":0}}}})"},
+        {"WithTheWithLinesSwapped",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH9:\n    v is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK0:\n    b is Int: 2\ntrait TK is "
+           "TK0:\n    h.x becomes T1\nM:\n    h is H9\n    with TK\n    with TC2\n    with TA\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 20, 10, "Car/car.kelvo", ""}, {20002, 16, 7, "Car/car.kelvo", "h.x"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","b":2,"a":1,"h":{"__name":"Main.m.h","v":{"__name":"Main.m.h.v","z0":0}}}})"},
+        {"FromAnotherFile",
+         {{"Car/lib.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nH9:\n    v is T0\ntrait "
+           "TA:\n    a is Int: 1\ntrait TC2 is TA:\n    h.x becomes T3\ntrait TK0:\n    b is Int: 2\ntrait TK is "
+           "TK0:\n    h.x becomes T1\n"},
+          {"Car/car.kelvo", "M:\n    h is H9\n    with TA\n    with TC2\n    with TK\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 4, 10, "Car/car.kelvo", ""}, {20002, 16, 7, "Car/lib.kelvo", "h.x"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","b":2,"a":1,"h":{"__name":"Main.m.h","v":{"__name":"Main.m.h.v","z0":0}}}})"},
+    });
+}
+
+// A path only a refused taking narrows, where the kept taking of that
+// taking's base trait refuses its own narrowing of the path, meets the
+// holder's declared type: a narrowing or a write through it is judged
+// against that type, not against either trait's line; in a block and from
+// another file.
+TEST(DiagnosticPlaces, APathOnlyARefusedTakingNarrowsMeetsTheHoldersType) {
+    expectLoads({
+        {"ANarrowingThroughAHolder",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    h.x becomes Q\ntrait TC is "
+           "TA:\n    h.x becomes T0\nMB:\n    h is H\n    with TA\nM is MB:\n    with TC\nMain:\n    m is M\n    m.h.x "
+           "becomes T0\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""},
+          {20005, 8, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}}})"},
+        {"AWriteAndARead",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    h.x becomes Q\ntrait TC is "
+           "TA:\n    h.x becomes T0\nMB:\n    h is H\n    with TA\nM is MB:\n    with TC\nMain:\n    m is M\n    "
+           "m.h.x.z0: 5\n    r is Int: m.h.x.z0\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""},
+          {20005, 8, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":5}}},"r":5})"},
+        {"AWriteOfAMemberOnlyTheRefusedTypeHas",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    h.x becomes Q\ntrait TC is "
+           "TA:\n    h.x becomes T0\nMB:\n    h is H\n    with TA\nM is MB:\n    with TC\nMain:\n    m is M\n    "
+           "m.h.x.q: 5\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""},
+          {20005, 8, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"},
+          {20002, 18, 11, "Car/car.kelvo", "m.h.x.q"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0}}}})"},
+        {"InABlock",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    h.x becomes Q\ntrait TC is "
+           "TA:\n    h.x becomes T0\nMB:\n    h is H\n    with TA\nM is MB:\n    with TC\nMain:\n    m is M\n    m:\n  "
+           "      h.x.z0: 5\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/car.kelvo", ""},
+          {20005, 8, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":5}}}})"},
+        {"FromAnotherFile",
+         {{"Car/lib.kelvo",
+           "T0:\n    z0 is Int: 0\nQ:\n    q is Int: 2\nH:\n    x is T0\ntrait TA:\n    h.x becomes Q\ntrait TC is "
+           "TA:\n    h.x becomes T0\nMB:\n    h is H\n    with TA\nM is MB:\n    with TC\n"},
+          {"Car/car.kelvo", "Main:\n    m is M\n    m.h.x.z0: 5\n"}},
+         "Main",
+         {{20017, 15, 10, "Car/lib.kelvo", ""},
+          {20005, 8, 17, "Car/lib.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":5}}}})"},
+    });
+}
+
+// A derived trait's narrowing refused against its base trait's line or a
+// line beside it writes nothing from its block: each line of the block is
+// one error at its place, whether the base trait's line is refused itself,
+// narrower, or the narrowing names a type that is none of the member's.
+TEST(DiagnosticPlaces, TheBlockOfADerivedTraitsRefusedNarrowingIsReported) {
+    expectLoads({
+        {"UnderABaseTraitsRefusedLine",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TB0:\n    h.x becomes Q\ntrait TB1 is TB0:\n    h.x becomes T1:\n        z0: 77\ntrait "
+           "TC:\n    h.x becomes T3\nMB:\n    h is H\n    with TB1\n    with TC\nMain:\n    m is MB\n"}},
+         "Main",
+         {{20005, 12, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"},
+          {20005, 14, 17, "Car/car.kelvo", "h.x becomes Car.T1, which is no Car.T3"},
+          {20002, 15, 9, "Car/car.kelvo", "z0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1,"z3":3}}}})"},
+        {"UnderABaseTraitsNarrowerLine",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TB0:\n    h.x becomes T3\ntrait TB1 is TB0:\n    h.x becomes T1:\n        z0: 77\nMB:\n  "
+           "  h is H\n    with TB1\nMain:\n    m is MB\n"}},
+         "Main",
+         {{20005, 14, 17, "Car/car.kelvo", "h.x becomes Car.T1, which is no Car.T3"},
+          {20002, 15, 9, "Car/car.kelvo", "z0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1,"z3":3}}}})"},
+        {"ToATypeThatIsNoneOfTheMembers",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TB0:\n    h.x becomes T3\ntrait TB1 is TB0:\n    h.x becomes Q:\n        q: 77\n        "
+           "z0: 78\nMB:\n    h is H\n    with TB1\nMain:\n    m is MB\n"}},
+         "Main",
+         {{20005, 14, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T3"},
+          {20002, 15, 9, "Car/car.kelvo", "q"},
+          {20002, 16, 9, "Car/car.kelvo", "z0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1,"z3":3}}}})"},
+    });
+}
+
+// A base trait's narrowing that its kept taking refuses, met again through
+// a taking of a derived trait refused as sharing that base trait, narrows
+// nothing: a write meets the member's declared type, and a narrowing within
+// that type stands.
+TEST(DiagnosticPlaces, ABaseTraitsRefusedNarrowingMetThroughARefusedTakingNarrowsNothing) {
+    expectLoads({
+        {"AWriteInABlock",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TB0:\n    b is Int: 2\n    h.x becomes Q\ntrait TB1 is TB0:\n    c is Int: 3\nMB:\n    h "
+           "is H\n    with TB1\n    with TB0\nM is MB:\n    h.x:\n        q: 19\n        z0: 5\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 13, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"},
+          {20002, 22, 9, "Car/car.kelvo", "q"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","b":2,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":5}}}})"},
+        {"ANarrowingWithinTheDeclaredType",
+         {{"Car/car.kelvo",
+           "T0:\n    z0 is Int: 0\nT1 is T0:\n    z1 is Int: 1\nT3 is T1:\n    z3 is Int: 3\nQ:\n    q is Int: 2\nH:\n "
+           "   x is T0\ntrait TB0:\n    b is Int: 2\n    h.x becomes Q\ntrait TB1 is TB0:\n    c is Int: 3\nMB:\n    h "
+           "is H\n    with TB1\n    with TB0\nM is MB:\n    h.x becomes T3\n    h.x.z3: 7\nMain:\n    m is M\n"}},
+         "Main",
+         {{20017, 18, 10, "Car/car.kelvo", ""},
+          {20005, 13, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
+         R"({"__name":"Main","m":{"__name":"Main.m","b":2,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1,"z3":7}}}})"},
     });
 }

@@ -1083,6 +1083,8 @@ TEST(MemberTypeFaults, ANarrowingHoldsWhateverTheSpellingAndOrderOfItsLines) {
           {"Car/parts.kelvo", parts}},
          "Car",
          {{20005, "Car/car.kelvo", 5, 19, "k.h.w becomes Car.G0, which is no Car.W5"},
+          // The refused narrowing's block writes nothing: its line is reported.
+          {20002, "Car/car.kelvo", 6, 12, "h0.w"},
           {30003, "Car/car.kelvo", 4, 8, "Car.Car.k.h.w.g5"}},
          {}},
         {"BlockThenDottedKeepsTheBlock",

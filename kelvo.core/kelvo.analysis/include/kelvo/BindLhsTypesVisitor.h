@@ -98,7 +98,10 @@ private:
     // The declaration enclosing_full[first .. last] keeps when `found`, met
     // in a lookup from `searched`, is a narrowing this pass refused: the one
     // the lines above the refused one give, as though it were not written.
-    VarAssignPtr keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first, std::size_t last);
+    // With `below_own`, `found` stands for what a narrowing of `searched`'s
+    // own takes over: `searched`'s own line is not what it meets.
+    VarAssignPtr keptDeclaration(VarAssignPtr found, ModelDeclaration& searched, std::size_t first, std::size_t last,
+                                 bool below_own = false);
     // The model in `searched`'s chain of bases that takes `trait` on, itself
     // or through a trait based on it; a model taking on again a trait its
     // base takes leaves it to that base, where its lines are bound.
@@ -229,6 +232,17 @@ private:
     // then reported.
     bool refusedWithItsBlock(VarAssignPtr const& node);
     void bindLineOfRefusedBlock(VarAssignPtr const& line);
+    // Each line of the block of a refused narrowing, bound in its place.
+    void bindBlockOfRefusedNarrowing(VarAssignPtr const& node, std::pair<std::size_t, std::size_t> full);
+    // A model's own narrowing met by a line written before it is checked
+    // then, its errors held until its own turn: the earlier line meets the
+    // type that stands, not one the narrowing is refused to give.
+    void bindNarrowingAhead(VarAssignPtr const& narrowing);
+    struct BoundAhead {
+        bool bound = false;
+        Errors errors;
+    };
+    std::unordered_map<VarAssignment const*, BoundAhead> bound_ahead;
     // The same, for a model's own line refused before its lines are bound:
     // each line of its block is reported.
     void reportBlockOfRefusedOwnLine(VarAssignment& node);
