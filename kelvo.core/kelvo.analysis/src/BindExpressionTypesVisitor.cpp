@@ -496,8 +496,11 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
         if (!node->getType()) {
             if (ModelDeclPtr owner = ownerScope()) {
                 name_segment.assign(1, token);
-                if (VarAssignPtr declaration = unlessOfRefusedTaking(
-                        *owner, owner->lookupDeclarationFromSegments(name_segment, 0, 0), token.lexeme)) {
+                if (VarAssignPtr declaration = unlessRefusedNarrowing(
+                        *owner,
+                        unlessOfRefusedTaking(*owner, owner->lookupDeclarationFromSegments(name_segment, 0, 0),
+                                              token.lexeme),
+                        token.lexeme)) {
                     node->setType(declaration->getType());
                     node->setDeclaration(declaration);
                 }
@@ -661,7 +664,10 @@ VarAssignPtr BindExpressionTypesVisitor::unlessRefusedOwnLine(ModelDeclaration& 
     while (found && !found->isValid() && found->operatorType() == TokenType::Becomes) {
         ModelDeclPtr owner = found->getOwningModel();
         if (!owner || owner->isTrait()) {
-            return first;
+            // A trait's refused narrowing: its taking's chain says which
+            // line stands, with the lines the model and its bases keep.
+            VarAssignPtr kept = kept_takings->firstThroughKeptTakings(model, std::string(member.lexeme));
+            return kept && kept->isValid() ? kept : first;
         }
         ModelDeclaration* above = owner->getExtends().get();
         VarAssignPtr below = above && met.insert(above) ? above->lookupDeclarationFromSegments(name, 0, 0) : nullptr;
@@ -671,6 +677,19 @@ VarAssignPtr BindExpressionTypesVisitor::unlessRefusedOwnLine(ModelDeclaration& 
         found = std::move(below);
     }
     return found;
+}
+
+VarAssignPtr BindExpressionTypesVisitor::unlessRefusedNarrowing(ModelDeclaration& model, VarAssignPtr found,
+                                                                std::string_view key) {
+    if (!found || found->isValid() || found->operatorType() != TokenType::Becomes) {
+        return found;
+    }
+    // A refused narrowing declares nothing, wherever the read stands: the
+    // member keeps the narrowest line kept along the model's chain, its own
+    // lines, its takings' (past a trait's refused line, its base trait's)
+    // and its bases'.
+    VarAssignPtr kept = kept_takings->firstThroughKeptTakings(model, std::string(key));
+    return kept && kept->isValid() ? kept : found;
 }
 
 VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,
@@ -818,6 +837,7 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         first = unlessRefusedOwnLine(*model, member, std::move(first));
     }
     if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, std::move(first), name)) {
+        declaration = unlessRefusedNarrowing(*model, std::move(declaration), member.lexeme);
         declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);
