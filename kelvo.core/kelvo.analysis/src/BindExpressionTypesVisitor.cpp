@@ -770,14 +770,31 @@ VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& nod
     auto answer = [](VarAssignPtr declaration) {
         return declaration && declaration->isValid() && declaration->getType() ? declaration : nullptr;
     };
+    // A narrowing of the path refused in the model that names it, or in a
+    // taking of a trait that does, gives way to the line that stands there.
+    auto standing = [this](ModelDeclaration& model, VarAssignPtr declaration, TokenVector const& path,
+                           std::size_t first) {
+        if (!declaration || declaration->isValid() || declaration->operatorType() != TokenType::Becomes) {
+            return declaration;
+        }
+        std::string key;
+        for (std::size_t at = first; at < path.size(); ++at) {
+            if (at > first) {
+                key += '.';
+            }
+            key += path[at].lexeme;
+        }
+        return unlessRefusedNarrowing(model, std::move(declaration), key);
+    };
     // The owner's own lines name the whole path from its root.
     if (root && chain.size() <= reach) {
         TokenVector full;
         node.getSegments(full, true);
         ModelDeclPtr owner = ownerScope();
         if (owner && full.size() > 1) {
-            if (VarAssignPtr declaration = answer(
-                    keptBeside(*owner, owner->lookupDeclarationFromSegments(full, 0, full.size() - 1), full, 0))) {
+            if (VarAssignPtr declaration = answer(standing(
+                    *owner, keptBeside(*owner, owner->lookupDeclarationFromSegments(full, 0, full.size() - 1), full, 0),
+                    full, 0))) {
                 return declaration;
             }
         }
@@ -790,9 +807,11 @@ VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& nod
         ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
         const std::size_t first = chain.size() - 1 - level;
         if (held) {
-            if (VarAssignPtr declaration = answer(
+            if (VarAssignPtr declaration = answer(standing(
+                    *held,
                     keptBeside(*held, held->lookupDeclarationFromSegments(segments, first, segments.size() - 1),
-                               segments, first))) {
+                               segments, first),
+                    segments, first))) {
                 return declaration;
             }
         }

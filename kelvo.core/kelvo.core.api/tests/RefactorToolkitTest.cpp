@@ -565,12 +565,12 @@ TEST(RefactorRefusedNarrowing, ReadsPastARefusedNarrowingAreRenamedWithTheTypeTh
     const std::string text =
         "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nR:\n    r is Real: 6\nS:\n    w is Real: 5\n"  // 1-8
         "trait T:\n    v becomes R\nC0:\n    v is Q1\nC4 is C0:\n    with T\nC5 is C4:\n    v is S\n"     // 9-16
-        "C2 is C0:\n    v becomes R\nC3 is C2:\n    e is Real: v.y\n"                                    // 17-20
+        "C2 is C0:\n    v becomes R\nC3 is C2:\n    e is Real: v.y\n"                                     // 17-20
         "Main:\n    d is C5\n    s is Real: d.v.y\n";                                                     // 21-23
     KelvoContext context(std::vector<std::string>{});
     auto parsed = parseFromString(text, context);
     ASSERT_TRUE(analyze(context, nullptr));
-    const std::vector<ErrorAt> refused{{20005, 10, 15, kSceneId}, {20006, 16, 5, kSceneId}, {20005, 18, 15, kSceneId}};
+    const std::vector<ErrorAt> refused{{20005, 10, 15, kSceneId}, {20005, 18, 15, kSceneId}, {20006, 16, 5, kSceneId}};
     ASSERT_EQ(errorsOf(context.getErrors()), refused);
     const std::vector<DocPtr> documents{parsed.first};
     const std::vector<std::pair<std::vector<ReplaceOp>, std::vector<ReplaceOp>>> cases = {
