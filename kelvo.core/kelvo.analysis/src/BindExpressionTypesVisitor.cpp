@@ -681,7 +681,10 @@ VarAssignPtr BindExpressionTypesVisitor::unlessRefusedOwnLine(ModelDeclaration& 
 
 VarAssignPtr BindExpressionTypesVisitor::unlessRefusedNarrowing(ModelDeclaration& model, VarAssignPtr found,
                                                                 std::string_view key) {
-    if (!found || found->isValid() || found->operatorType() != TokenType::Becomes) {
+    if (!found || found->operatorType() != TokenType::Becomes) {
+        return found;
+    }
+    if (found->isValid() && !refusedByEveryKeptTaking(model, *found)) {
         return found;
     }
     // A refused narrowing declares nothing, wherever the read stands: the
@@ -690,6 +693,42 @@ VarAssignPtr BindExpressionTypesVisitor::unlessRefusedNarrowing(ModelDeclaration
     // and its bases'.
     VarAssignPtr kept = kept_takings->firstThroughKeptTakings(model, std::string(key));
     return kept && kept->isValid() ? kept : found;
+}
+
+bool BindExpressionTypesVisitor::refusedByEveryKeptTaking(ModelDeclaration& model, VarAssignment& line) {
+    ModelDeclPtr from = line.getOwningModel();
+    if (model.isTrait() || !from || !from->isTrait() || !anyTakingRefused()) {
+        return false;
+    }
+    // A trait's line met through a taking the analysis refused (a trait
+    // sharing a base trait with another) stands only where a kept taking of
+    // its trait keeps it.
+    bool taken = false;
+    VisitedSet<ModelDeclaration> models;
+    for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
+        for (TraitImplPtr const& impl : at->getTraits()) {
+            if (!impl || !impl->isValid() || impl->isTakenByABase()) {
+                continue;
+            }
+            VisitedSet<ModelDeclaration> chain;
+            for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
+                 in = in->getExtends().get()) {
+                if (in != from.get()) {
+                    continue;
+                }
+                taken = true;
+                if (impl->isDeclarationRefused(&line)) {
+                    break;
+                }
+                VarAssignPtr seen = impl->asSeenHere(line.shared_from_this());
+                if (seen && seen->isValid()) {
+                    return false;
+                }
+                break;
+            }
+        }
+    }
+    return taken;
 }
 
 VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,

@@ -5227,6 +5227,17 @@ TEST(DiagnosticPlaces, ReadsPastARefusedNarrowingMeetTheLineThatStands) {
          "Main",
          {{20005, 13, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
          R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1},"e":1})"},
+        // A trait's line refused in its kept taking is not brought back by a
+        // taking refused beside it (a trait sharing the base trait).
+        {"AReadInATraitTakenBesideARefusedTakingOfItsDerivedTrait",
+         {{"Car/car.kelvo",
+           (types + "trait T0:\n    v becomes R\n    e0 is Real: v.z\ntrait T1 is T0:\n    g is Real: 1\nC0:\n    v is "
+                    "Q2\nC1 is C0:\n    with T0\nMain is C1:\n    with T1\n    with T0\n")
+               .c_str()}},
+         "Main",
+         {{20017, 21, 10, "Car/car.kelvo", ""},
+          {20005, 12, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q2"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1,"z":2},"e0":2})"},
         {"AReadAfterAHoldersRefusedDottedNarrowing",
          {{"Car/car.kelvo",
            (types + "C1:\n    v is Q1\nMain:\n    d is C1\n    d.v becomes R\n    e is Real: d.v.y\n").c_str()}},
