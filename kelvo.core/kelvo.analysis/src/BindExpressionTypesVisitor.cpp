@@ -666,7 +666,7 @@ VarAssignPtr BindExpressionTypesVisitor::unlessRefusedOwnLine(ModelDeclaration& 
         if (!owner || owner->isTrait()) {
             // A trait's refused narrowing: its taking's chain says which
             // line stands, with the lines the model and its bases keep.
-            VarAssignPtr kept = kept_takings->firstThroughKeptTakings(model, std::string(member.lexeme));
+            VarAssignPtr kept = kept_takings->lastThroughKeptTakings(model, std::string(member.lexeme));
             return kept && kept->isValid() ? kept : first;
         }
         ModelDeclaration* above = owner->getExtends().get();
@@ -688,10 +688,10 @@ VarAssignPtr BindExpressionTypesVisitor::unlessRefusedNarrowing(ModelDeclaration
         return found;
     }
     // A refused narrowing declares nothing, wherever the read stands: the
-    // member keeps the narrowest line kept along the model's chain, its own
-    // lines, its takings' (past a trait's refused line, its base trait's)
-    // and its bases'.
-    VarAssignPtr kept = kept_takings->firstThroughKeptTakings(model, std::string(key));
+    // member keeps the line evaluation leaves it with, the last one kept
+    // along the model's chain: its own line, its last taking's (past a
+    // trait's refused line, its base trait's), else its bases'.
+    VarAssignPtr kept = kept_takings->lastThroughKeptTakings(model, std::string(key));
     return kept && kept->isValid() ? kept : found;
 }
 
@@ -703,32 +703,7 @@ bool BindExpressionTypesVisitor::refusedByEveryKeptTaking(ModelDeclaration& mode
     // A trait's line met through a taking the analysis refused (a trait
     // sharing a base trait with another) stands only where a kept taking of
     // its trait keeps it.
-    bool taken = false;
-    VisitedSet<ModelDeclaration> models;
-    for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
-        for (TraitImplPtr const& impl : at->getTraits()) {
-            if (!impl || !impl->isValid() || impl->isTakenByABase()) {
-                continue;
-            }
-            VisitedSet<ModelDeclaration> chain;
-            for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
-                 in = in->getExtends().get()) {
-                if (in != from.get()) {
-                    continue;
-                }
-                taken = true;
-                if (impl->isDeclarationRefused(&line)) {
-                    break;
-                }
-                VarAssignPtr seen = impl->asSeenHere(line.shared_from_this());
-                if (seen && seen->isValid()) {
-                    return false;
-                }
-                break;
-            }
-        }
-    }
-    return taken;
+    return kept_takings->refusedByEveryKeptTaking(model, *from, line);
 }
 
 VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,

@@ -6371,3 +6371,46 @@ TEST(DiagnosticPlaces, ARefusedNarrowingStandsForNothingOnEveryRoad) {
          R"({"__name":"M","x":{"__name":"M.x","v":1,"w":2,"d":4},"n7":4})"},
     });
 }
+
+// Where a model's own narrowing is refused, a read meets the line evaluation
+// leaves the member with: its takings applied in order over its base's line,
+// a later taking over an earlier, and a taking a base made already again.
+TEST(DiagnosticPlaces, ReadsPastAModelsRefusedNarrowingMeetTheLastTakingsLine) {
+    // Members x; y; z; r; t. Ten lines.
+    const std::string types =
+        "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\nR:\n    r is Real: 6\nQ3 is "
+        "Q2:\n"
+        "    t is Real: 8\n";
+    // B narrows v to Q3 in C1; U to R. Nineteen lines, C3 taking on line 20.
+    const std::string takings =
+        types +
+        "trait B:\n    v becomes Q3\ntrait U:\n    v becomes R\nC0:\n    v is Q2\nC1 is C0:\n    with B\nC3 is C1:\n";
+    const std::string reads = "    v becomes Q1\nMain:\n    d is C3\n    e4 is Real: d.v.r\n    e5 is Real: d.v.y\n";
+    expectLoads({
+        {"BMadeAgainAfterULeavesTheQ3",
+         {{"Car/car.kelvo", (takings + "    with U\n    with B\n" + reads).c_str()}},
+         "Main",
+         {{20005, 22, 15, "Car/car.kelvo", "v becomes Car.Q1, which is no Car.Q3"},
+          {20004, 25, 21, "Car/car.kelvo", "r"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1,"z":2,"t":8}},"e5":1})"},
+        {"UAfterBLeavesTheR",
+         {{"Car/car.kelvo", (takings + "    with B\n    with U\n" + reads).c_str()}},
+         "Main",
+         {{20005, 22, 15, "Car/car.kelvo", "v becomes Car.Q1, which is no Car.Q3"},
+          {20004, 26, 21, "Car/car.kelvo", "y"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","r":6}},"e4":6})"},
+        // B's line, kept in C0, stands past T's refused taking and the
+        // takings above it, for every read.
+        {"ABaseTraitsLineKeptBelowARefusedTakingStandsForEveryRead",
+         {{"Car/car.kelvo",
+           (types +
+            "trait B:\n    v becomes Q2\ntrait T is B:\n    g is Real: 1\ntrait X0:\n    m0 is Real: 1\ntrait X1:\n    "
+            "m1 is "
+            "Real: 1\nC0:\n    v is Q1\n    with B\nC1 is C0:\n    with T\nC2 is C1:\n    with X0\nC3 is C2:\n    with "
+            "X1\nMain is C3:\n    e0 is Real: v.z\n    e1 is Real: v.z\n")
+               .c_str()}},
+         "Main",
+         {{20017, 23, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","v":{"__name":"Main.v","z":2,"x":0,"y":1},"e1":2,"e0":2,"m0":1,"m1":1})"},
+    });
+}
