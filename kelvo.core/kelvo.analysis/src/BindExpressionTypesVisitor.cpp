@@ -496,8 +496,11 @@ void BindExpressionTypesVisitor::visitConstant(ConstantPtr const& node) {
         if (!node->getType()) {
             if (ModelDeclPtr owner = ownerScope()) {
                 name_segment.assign(1, token);
-                if (VarAssignPtr declaration = unlessOfRefusedTaking(
-                        *owner, owner->lookupDeclarationFromSegments(name_segment, 0, 0), token.lexeme)) {
+                if (VarAssignPtr declaration = unlessRefusedNarrowing(
+                        *owner,
+                        unlessOfRefusedTaking(*owner, owner->lookupDeclarationFromSegments(name_segment, 0, 0),
+                                              token.lexeme),
+                        token.lexeme)) {
                     node->setType(declaration->getType());
                     node->setDeclaration(declaration);
                 }
@@ -666,7 +669,10 @@ VarAssignPtr BindExpressionTypesVisitor::unlessRefusedOwnLine(ModelDeclaration& 
     while (found && !found->isValid() && found->operatorType() == TokenType::Becomes) {
         ModelDeclPtr owner = found->getOwningModel();
         if (!owner || owner->isTrait()) {
-            return first;
+            // A trait's refused narrowing: its taking's chain says which
+            // line stands, with the lines the model and its bases keep.
+            VarAssignPtr kept = kept_takings->lastThroughKeptTakings(model, std::string(member.lexeme));
+            return kept && kept->isValid() ? kept : first;
         }
         ModelDeclaration* above = owner->getExtends().get();
         VarAssignPtr below = above && met.insert(above) ? above->lookupDeclarationFromSegments(name, 0, 0) : nullptr;
@@ -676,6 +682,33 @@ VarAssignPtr BindExpressionTypesVisitor::unlessRefusedOwnLine(ModelDeclaration& 
         found = std::move(below);
     }
     return found;
+}
+
+VarAssignPtr BindExpressionTypesVisitor::unlessRefusedNarrowing(ModelDeclaration& model, VarAssignPtr found,
+                                                                std::string_view key) {
+    if (!found || found->operatorType() != TokenType::Becomes) {
+        return found;
+    }
+    if (found->isValid() && !refusedByEveryKeptTaking(model, *found)) {
+        return found;
+    }
+    // A refused narrowing declares nothing, wherever the read stands: the
+    // member keeps the line evaluation leaves it with, the last one kept
+    // along the model's chain: its own line, its last taking's (past a
+    // trait's refused line, its base trait's), else its bases'.
+    VarAssignPtr kept = kept_takings->lastThroughKeptTakings(model, std::string(key));
+    return kept && kept->isValid() ? kept : found;
+}
+
+bool BindExpressionTypesVisitor::refusedByEveryKeptTaking(ModelDeclaration& model, VarAssignment& line) {
+    ModelDeclPtr from = line.getOwningModel();
+    if (model.isTrait() || !from || !from->isTrait() || !anyTakingRefused()) {
+        return false;
+    }
+    // A trait's line met through a taking the analysis refused (a trait
+    // sharing a base trait with another) stands only where a kept taking of
+    // its trait keeps it.
+    return kept_takings->refusedByEveryKeptTaking(model, *from, line);
 }
 
 VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& model, Token const& member,
@@ -756,14 +789,31 @@ VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& nod
     auto answer = [](VarAssignPtr declaration) {
         return declaration && declaration->isValid() && declaration->getType() ? declaration : nullptr;
     };
+    // A narrowing of the path refused in the model that names it, or in a
+    // taking of a trait that does, gives way to the line that stands there.
+    auto standing = [this](ModelDeclaration& model, VarAssignPtr declaration, TokenVector const& path,
+                           std::size_t first) {
+        if (!declaration || declaration->isValid() || declaration->operatorType() != TokenType::Becomes) {
+            return declaration;
+        }
+        std::string key;
+        for (std::size_t at = first; at < path.size(); ++at) {
+            if (at > first) {
+                key += '.';
+            }
+            key += path[at].lexeme;
+        }
+        return unlessRefusedNarrowing(model, std::move(declaration), key);
+    };
     // The owner's own lines name the whole path from its root.
     if (root && chain.size() <= reach) {
         TokenVector full;
         node.getSegments(full, true);
         ModelDeclPtr owner = ownerScope();
         if (owner && full.size() > 1) {
-            if (VarAssignPtr declaration = answer(
-                    keptBeside(*owner, owner->lookupDeclarationFromSegments(full, 0, full.size() - 1), full, 0))) {
+            if (VarAssignPtr declaration = answer(standing(
+                    *owner, keptBeside(*owner, owner->lookupDeclarationFromSegments(full, 0, full.size() - 1), full, 0),
+                    full, 0))) {
                 return declaration;
             }
         }
@@ -776,9 +826,11 @@ VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& nod
         ModelDeclPtr held = type ? type->asModelDeclaration() : nullptr;
         const std::size_t first = chain.size() - 1 - level;
         if (held) {
-            if (VarAssignPtr declaration = answer(
+            if (VarAssignPtr declaration = answer(standing(
+                    *held,
                     keptBeside(*held, held->lookupDeclarationFromSegments(segments, first, segments.size() - 1),
-                               segments, first))) {
+                               segments, first),
+                    segments, first))) {
                 return declaration;
             }
         }
@@ -823,6 +875,7 @@ void BindExpressionTypesVisitor::visitMemberAccess(MemberAccessPtr const& node) 
         first = unlessRefusedOwnLine(*model, member, std::move(first));
     }
     if (VarAssignPtr declaration = unlessOfRefusedTaking(*model, std::move(first), name)) {
+        declaration = unlessRefusedNarrowing(*model, std::move(declaration), member.lexeme);
         declaration = narrowedByTraits(*model, member, std::move(declaration));
         node->setType(declaration->getType());
         node->setDeclaration(declaration);

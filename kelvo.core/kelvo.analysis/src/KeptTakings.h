@@ -109,6 +109,76 @@ public:
         return answer;
     }
 
+    // The line a member is left with where a refused line stood, as
+    // evaluation builds it: the model's own kept line, else the line of the
+    // last taking of the model that keeps one (a later taking is applied over
+    // an earlier, a taking a base made again included; past a trait's refused
+    // line, its base trait's), else its base's answer.
+    VarAssignPtr lastThroughKeptTakings(ModelDeclaration& model, std::string const& key) {
+        // As with the narrowest line: the chain is walked down to a known
+        // answer once, and each model's answer is kept on the way back up.
+        std::vector<ModelDeclaration*> walked;
+        VarAssignPtr answer;
+        VisitedSet<ModelDeclaration> models;
+        for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
+            if (auto known = last_declarations.find(std::make_pair(at, key)); known != last_declarations.end()) {
+                answer = known->second;
+                break;
+            }
+            walked.push_back(at);
+        }
+        for (auto level = walked.rbegin(); level != walked.rend(); ++level) {
+            answer = keptIn(**level, key, answer);
+            last_declarations.emplace(std::make_pair(*level, key), answer);
+        }
+        return answer;
+    }
+
+    // Whether `line`, a line of the trait `from`, is refused by every taking
+    // of a trait of `from`'s chain that `model` or a model up its chain keeps,
+    // there being one. Each model's answer is kept on the way back up, so a
+    // chain is walked once for a line, however many reads ask.
+    bool refusedByEveryKeptTaking(ModelDeclaration& model, ModelDeclaration const& from, VarAssignment& line) {
+        std::vector<ModelDeclaration*> walked;
+        Taken answer = Taken::None;
+        VisitedSet<ModelDeclaration> models;
+        for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
+            if (auto known = line_takings.find(std::make_pair(at, &line)); known != line_takings.end()) {
+                answer = known->second;
+                break;
+            }
+            walked.push_back(at);
+        }
+        for (auto level = walked.rbegin(); level != walked.rend(); ++level) {
+            ModelDeclaration& at = **level;
+            for (TraitImplPtr const& impl : at.getTraits()) {
+                if (answer == Taken::Kept) {
+                    break;
+                }
+                if (!impl || !impl->isValid() || impl->isTakenByABase()) {
+                    continue;
+                }
+                VisitedSet<ModelDeclaration> chain;
+                for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
+                     in = in->getExtends().get()) {
+                    if (in != &from) {
+                        continue;
+                    }
+                    answer = Taken::Refused;
+                    if (!impl->isDeclarationRefused(&line)) {
+                        VarAssignPtr seen = impl->asSeenHere(line.shared_from_this());
+                        if (seen && seen->isValid()) {
+                            answer = Taken::Kept;
+                        }
+                    }
+                    break;
+                }
+            }
+            line_takings.emplace(std::make_pair(&at, &line), answer);
+        }
+        return answer == Taken::Refused;
+    }
+
 private:
     // `here` met by the lines the model's kept takings give the member, in
     // the order of its `with` lines.
@@ -139,6 +209,58 @@ private:
         return here;
     }
 
+    // The line `model` leaves `key` with, its base leaving it with `below`,
+    // applied as evaluation applies them: its own kept declaration, then its
+    // takings' kept lines in order, then its own kept narrowing. A taking a
+    // base made already is applied again only where it leaves the member as
+    // the base did.
+    static VarAssignPtr keptIn(ModelDeclaration& model, std::string const& key, VarAssignPtr const& below) {
+        VarAssignPtr own = declaredIn(model, key);
+        if (own && (!own->isValid() || model.isOwnDeclarationRefused(own.get()))) {
+            own = nullptr;
+        }
+        const bool narrows = own && own->operatorType() == TokenType::Becomes;
+        VarAssignPtr answer = own && !narrows ? own : below;
+        for (TraitImplPtr const& impl : model.getTraits()) {
+            if (!impl || !impl->isValid()) {
+                continue;
+            }
+            VisitedSet<ModelDeclaration> chain;
+            for (ModelDeclaration* in = impl->getTraitModel().get(); in && chain.insert(in);
+                 in = in->getExtends().get()) {
+                VarAssignPtr line = declaredIn(*in, key);
+                if (!line || !line->isValid() || impl->isDeclarationRefused(line.get()) ||
+                    in->isOwnDeclarationRefused(line.get())) {
+                    continue;
+                }
+                VarAssignPtr seen = impl->asSeenHere(std::move(line));
+                if (!seen || !seen->isValid()) {
+                    continue;
+                }
+                if (!impl->isTakenByABase() || (below && below->getType() == seen->getType())) {
+                    answer = appliedOver(std::move(answer), std::move(seen));
+                }
+                break;
+            }
+        }
+        return narrows ? appliedOver(std::move(answer), std::move(own)) : answer;
+    }
+
+    // The line a member is left with when `next` is applied over `current`:
+    // `next`, unless it would widen the member, which then keeps `current`.
+    static VarAssignPtr appliedOver(VarAssignPtr current, VarAssignPtr next) {
+        if (!current || !next) {
+            return current ? current : next;
+        }
+        TypePtr current_type = current->getType();
+        TypePtr next_type = next->getType();
+        if (current_type && next_type && current_type != next_type && current_type->isAssignableTo(next_type) &&
+            !next_type->isAssignableTo(current_type)) {
+            return current;
+        }
+        return next;
+    }
+
     static VarAssignPtr declaredIn(ModelDeclaration const& model, std::string const& key) {
         NodePtr const* symbol = model.ownNewSymbols().find(key);
         return symbol && *symbol ? (*symbol)->asVarAssignment() : nullptr;
@@ -165,6 +287,12 @@ private:
 
     std::map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool> valid_takings;
     std::map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr> kept_declarations;
+    std::map<std::pair<ModelDeclaration const*, std::string>, VarAssignPtr> last_declarations;
+    // Of a trait's line asked from a model: whether a kept taking along the
+    // model's chain holds it (Kept), only takings refusing it do (Refused),
+    // or none does.
+    enum class Taken { None, Refused, Kept };
+    std::map<std::pair<ModelDeclaration const*, VarAssignment const*>, Taken> line_takings;
 };
 
 }  // namespace Kelvo::detail

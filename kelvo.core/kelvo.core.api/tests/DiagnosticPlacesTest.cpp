@@ -1641,14 +1641,14 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
          {{"Car/trait.kelvo", "trait T:\n    x becomes L1\n"},
           {"Car/car.kelvo", "B:\n    x is L2\nD is B:\n    with T\n    q is Int: x.v\n"}},
          "D",
-         {},
-         {{20005, 2, 15, "Car/trait.kelvo"}, {20004, 5, 17, "Car/car.kelvo"}}},
+         {{"q", "2"}},
+         {{20005, 2, 15, "Car/trait.kelvo"}}},
         {"TraitWideningADottedNarrowingOfTheBase",
          {{"Car/trait.kelvo", "trait T:\n    a.b becomes L1\n"},
           {"Car/car.kelvo", "B:\n    a is M\n    a.b becomes L2\nD is B:\n    with T\n    q is Int: a.b.v\n"}},
          "D",
-         {},
-         {{20005, 2, 17, "Car/trait.kelvo"}, {20004, 6, 19, "Car/car.kelvo"}}},
+         {{"q", "2"}},
+         {{20005, 2, 17, "Car/trait.kelvo"}}},
         {"TraitWideningAnotherTraitsMember",
          {{"Car/trait.kelvo", "trait T0:\n    a is M3\ntrait T1:\n    a.b becomes L1\n"},
           {"Car/car.kelvo", "D:\n    with T0\n    with T1\n"}},
@@ -5059,6 +5059,202 @@ TEST(DiagnosticPlaces, HolderReadsMeetWhatStandsBesideARefusedLine) {
     });
 }
 
+// A refused line declares nothing: a read of its member, on any road, meets
+// the declaration or narrowing that stands, and a member only the refused
+// line's type has is not found where the read is written.
+TEST(DiagnosticPlaces, ReadsPastARefusedNarrowingMeetTheLineThatStands) {
+    // Members x; y; z; r; w. Ten lines.
+    const std::string types =
+        "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\nR:\n    r is Real: 6\nS:\n    "
+        "w is Real: 5\n";
+    // T's narrowing is refused in C4, C5's redeclaration too. Eighteen lines.
+    const std::string trait_refused =
+        types + "trait T:\n    v becomes R\nC0:\n    v is Q1\nC4 is C0:\n    with T\nC5 is C4:\n    v is S\n";
+    // T's narrowing is refused; its base trait B's stands. Twenty lines.
+    const std::string trait_refused_base_trait = types +
+                                                 "trait B:\n    v becomes Q2\ntrait T is B:\n    v becomes R\nC0:\n    "
+                                                 "v is Q1\nC4 is C0:\n    with T\nC5 is C4:\n    v is S\n";
+    // C2's narrowing is refused. Fourteen lines.
+    const std::string refused_below = types + "C1:\n    v is Q1\nC2 is C1:\n    v becomes R\n";
+    // T's narrowing is refused in C2. Sixteen lines.
+    const std::string trait_refused_below = types +
+                                            "trait T:\n    v becomes R\nC1:\n    v is Q1\nC2 is C1:\n    with T\n";
+    expectLoads({
+        // Past a refused redeclaration and a trait's refused narrowing below it,
+        // the read meets the first declaration: the refused lines declare nothing.
+        {"AHolderReadPastATraitsRefusedNarrowingAndARefusedRedeclaration",
+         {{"Car/car.kelvo", (trait_refused + "Main:\n    d is C5\n    e is Real: d.v.y\n").c_str()}},
+         "Main",
+         {{20005, 12, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"},
+          {20006, 18, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1}},"e":1})"},
+        {"AHolderReadOfTheRefusedRedeclarationsMemberIsNotFound",
+         {{"Car/car.kelvo", (trait_refused + "Main:\n    d is C5\n    e is Real: d.v.w\n").c_str()}},
+         "Main",
+         {{20005, 12, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"},
+          {20006, 18, 5, "Car/car.kelvo", "v"},
+          {20004, 21, 20, "Car/car.kelvo", "w"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1}}})"},
+        {"ANarrowerRefusedRedeclarationsMemberIsNotFound",
+         {{"Car/car.kelvo", (types + "trait T:\n    v becomes R\nC0:\n    v is Q1\nC4 is C0:\n    with T\nC5 is C4:\n  "
+                                     "  v is Q2\nMain:\n    d is C5\n    e is Real: d.v.z\n")
+                                .c_str()}},
+         "Main",
+         {{20005, 12, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"},
+          {20006, 18, 5, "Car/car.kelvo", "v"},
+          {20004, 21, 20, "Car/car.kelvo", "z"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1}}})"},
+        {"AReadThroughTwoHoldersPastATraitsRefusedNarrowing",
+         {{"Car/car.kelvo", (trait_refused + "K:\n    h is C5\nMain:\n    k is K\n    e is Real: k.h.v.y\n").c_str()}},
+         "Main",
+         {{20005, 12, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"},
+          {20006, 18, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","k":{"__name":"Main.k","h":{"__name":"Main.k.h","v":{"__name":"Main.k.h.v","x":0,"y":1}}},"e":1})"},
+        {"AReadInTheModelPastATraitsRefusedNarrowingAndARefusedRedeclaration",
+         {{"Car/car.kelvo", (trait_refused + "Main is C5:\n    e is Real: v.y\n").c_str()}},
+         "Main",
+         {{20005, 12, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"},
+          {20006, 18, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1},"e":1})"},
+        {"AReadThroughThisPastATraitsRefusedNarrowing",
+         {{"Car/car.kelvo", (trait_refused + "Main is C5:\n    e is Real: this.v.y\n").c_str()}},
+         "Main",
+         {{20005, 12, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"},
+          {20006, 18, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1},"e":1})"},
+        {"AWholeValueReadPastATraitsRefusedNarrowing",
+         {{"Car/car.kelvo", (trait_refused + "Main is C5:\n    q is Q1: v\n").c_str()}},
+         "Main",
+         {{20005, 12, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"},
+          {20006, 18, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1},"q":{"__name":"Main.v","x":0,"y":1}})"},
+        {"AHolderReadFromAnotherFilePastATraitsRefusedNarrowing",
+         {{"Car/held.kelvo", trait_refused.c_str()}, {"Car/car.kelvo", "Main:\n    d is C5\n    e is Real: d.v.y\n"}},
+         "Main",
+         {{20005, 12, 15, "Car/held.kelvo", "v becomes Car.R, which is no Car.Q1"},
+          {20006, 18, 5, "Car/held.kelvo", "v"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1}},"e":1})"},
+        // A trait's kept narrowing stands past a refused redeclaration; past a
+        // trait's refused narrowing, its base trait's narrowing stands.
+        {"AKeptTraitNarrowingStandsPastARefusedRedeclaration",
+         {{"Car/car.kelvo", (types + "trait T:\n    v becomes Q2\nC0:\n    v is Q1\nC4 is C0:\n    with T\nC5 is C4:\n "
+                                     "   v is S\nMain:\n    d is C5\n    e is Real: d.v.z\n")
+                                .c_str()}},
+         "Main",
+         {{20006, 18, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1,"z":2}},"e":2})"},
+        {"AHolderReadKeepsTheBaseTraitsNarrowingPastTheTraitsRefusedOne",
+         {{"Car/car.kelvo", (trait_refused_base_trait + "Main:\n    d is C5\n    e is Real: d.v.z\n").c_str()}},
+         "Main",
+         {{20005, 14, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q2"},
+          {20006, 20, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1,"z":2}},"e":2})"},
+        {"AReadInTheModelKeepsTheBaseTraitsNarrowingPastTheTraitsRefusedOne",
+         {{"Car/car.kelvo", (trait_refused_base_trait + "Main is C5:\n    e is Real: v.z\n").c_str()}},
+         "Main",
+         {{20005, 14, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q2"},
+          {20006, 20, 5, "Car/car.kelvo", "v"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1,"z":2},"e":2})"},
+        // A model's refused narrowing, or a trait's refused in its taking, narrows
+        // nothing for the reads below it, in the model, its derived models, the
+        // traits they take and their holders.
+        {"AReadInAModelBelowARefusedNarrowing",
+         {{"Car/car.kelvo", (refused_below + "C3 is C2:\n    e is Real: v.y\nMain is C3:\n    k is Int: 1\n").c_str()}},
+         "Main",
+         {{20005, 14, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1},"e":1,"k":1})"},
+        {"AReadInAModelBelowATraitsRefusedNarrowing",
+         {{"Car/car.kelvo",
+           (trait_refused_below + "C3 is C2:\n    e is Real: v.y\nMain is C3:\n    k is Int: 1\n").c_str()}},
+         "Main",
+         {{20005, 12, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1},"e":1,"k":1})"},
+        {"AReadInTheModelOverABaseWithARefusedNarrowing",
+         {{"Car/car.kelvo", (refused_below + "Main is C2:\n    e is Real: v.y\n").c_str()}},
+         "Main",
+         {{20005, 14, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1},"e":1})"},
+        {"AReadInATraitBodyPastItsTakersRefusedNarrowing",
+         {{"Car/car.kelvo", (refused_below + "trait U:\n    e is Real: v.y\nMain is C2:\n    with U\n").c_str()}},
+         "Main",
+         {{20005, 14, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1},"e":1})"},
+        {"AReadOfTheRefusedNarrowingsMemberIsNotFound",
+         {{"Car/car.kelvo", (refused_below + "C3 is C2:\n    e is Real: v.r\nMain is C3:\n    k is Int: 1\n").c_str()}},
+         "Main",
+         {{20005, 14, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"},
+          {20004, 16, 18, "Car/car.kelvo", "r"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1},"k":1})"},
+        {"AHolderReadPastTheModelsRefusedNarrowing",
+         {{"Car/car.kelvo", (refused_below + "Main:\n    d is C2\n    e is Real: d.v.y\n").c_str()}},
+         "Main",
+         {{20005, 14, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1}},"e":1})"},
+        {"AHolderReadOfAModelBelowARefusedNarrowing",
+         {{"Car/car.kelvo",
+           (refused_below + "C3 is C2:\n    k is Int: 1\nMain:\n    d is C3\n    e is Real: d.v.y\n").c_str()}},
+         "Main",
+         {{20005, 14, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1},"k":1},"e":1})"},
+        {"AHolderReadOfAModelBelowATraitsRefusedNarrowing",
+         {{"Car/car.kelvo",
+           (trait_refused_below + "C3 is C2:\n    k is Int: 1\nMain:\n    d is C3\n    e is Real: d.v.y\n").c_str()}},
+         "Main",
+         {{20005, 12, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1},"k":1},"e":1})"},
+        {"AReadThroughTwoHoldersPastARefusedNarrowing",
+         {{"Car/car.kelvo", (refused_below + "K:\n    h is C2\nMain:\n    k is K\n    e is Real: k.h.v.y\n").c_str()}},
+         "Main",
+         {{20005, 14, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","k":{"__name":"Main.k","h":{"__name":"Main.k.h","v":{"__name":"Main.k.h.v","x":0,"y":1}}},"e":1})"},
+        // A read placed before the refused narrowing in the same body meets what
+        // stands as well.
+        {"AReadBeforeARefusedNarrowingInTheSameBody",
+         {{"Car/car.kelvo", (types + "C1:\n    v is Q1\nMain is C1:\n    e is Real: v.y\n    v becomes R\n").c_str()}},
+         "Main",
+         {{20005, 15, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1},"e":1})"},
+        {"AReadBeforeARefusedNarrowingAndAHoldersReadOfIt",
+         {{"Car/car.kelvo", (types + "C1:\n    v is Q1\nC2 is C1:\n    e is Real: v.y\n    v becomes R\nMain:\n    d "
+                                     "is C2\n    s is Real: d.e + d.v.y\n")
+                                .c_str()}},
+         "Main",
+         {{20005, 15, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1},"e":1},"s":2})"},
+        {"AReadInATraitBeforeItsOwnRefusedNarrowing",
+         {{"Car/car.kelvo",
+           (types + "trait T:\n    e is Real: v.y\n    v becomes R\nC1:\n    v is Q1\nMain is C1:\n    with T\n")
+               .c_str()}},
+         "Main",
+         {{20005, 13, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1},"e":1})"},
+        // A trait's line refused in its kept taking is not brought back by a
+        // taking refused beside it (a trait sharing the base trait).
+        {"AReadInATraitTakenBesideARefusedTakingOfItsDerivedTrait",
+         {{"Car/car.kelvo",
+           (types + "trait T0:\n    v becomes R\n    e0 is Real: v.z\ntrait T1 is T0:\n    g is Real: 1\nC0:\n    v is "
+                    "Q2\nC1 is C0:\n    with T0\nMain is C1:\n    with T1\n    with T0\n")
+               .c_str()}},
+         "Main",
+         {{20017, 21, 10, "Car/car.kelvo", ""},
+          {20005, 12, 15, "Car/car.kelvo", "v becomes Car.R, which is no Car.Q2"}},
+         R"({"__name":"Main","v":{"__name":"Main.v","x":0,"y":1,"z":2},"e0":2})"},
+        {"AReadAfterAHoldersRefusedDottedNarrowing",
+         {{"Car/car.kelvo",
+           (types + "C1:\n    v is Q1\nMain:\n    d is C1\n    d.v becomes R\n    e is Real: d.v.y\n").c_str()}},
+         "Main",
+         {{20005, 15, 17, "Car/car.kelvo", "d.v becomes Car.R, which is no Car.Q1"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1}},"e":1})"},
+        {"AnIndexedReadPastARefusedNarrowingOfAnArray",
+         {{"Car/car.kelvo",
+           (types + "C1:\n    v is Real[]: [1, 2]\nC2 is C1:\n    v becomes R\nMain is C2:\n    e is Real: v[1]\n")
+               .c_str()}},
+         "Main",
+         {{20005, 14, 15, "Car/car.kelvo", "v becomes Car.R, which is no Real[]"}},
+         R"({"__name":"Main","v":[1,2],"e":2})"},
+    });
+}
+
 // A taking refused as sharing a base trait declares nothing where a kept
 // line declares the member: a write, dotted, in a block, in a derived model
 // or from another file, meets the kept line's type in any order of the
@@ -6716,5 +6912,48 @@ TEST(DiagnosticPlaces, ABaseTraitsRefusedNarrowingMetThroughARefusedTakingNarrow
          {{20017, 18, 10, "Car/car.kelvo", ""},
           {20005, 13, 17, "Car/car.kelvo", "h.x becomes Car.Q, which is no Car.T0"}},
          R"({"__name":"Main","m":{"__name":"Main.m","b":2,"h":{"__name":"Main.m.h","x":{"__name":"Main.m.h.x","z0":0,"z1":1,"z3":7}}}})"},
+    });
+}
+
+// Where a model's own narrowing is refused, a read meets the line evaluation
+// leaves the member with: its takings applied in order over its base's line,
+// a later taking over an earlier, and a taking a base made already again.
+TEST(DiagnosticPlaces, ReadsPastAModelsRefusedNarrowingMeetTheLastTakingsLine) {
+    // Members x; y; z; r; t. Ten lines.
+    const std::string types =
+        "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nQ2 is Q1:\n    z is Real: 2\nR:\n    r is Real: 6\nQ3 is "
+        "Q2:\n"
+        "    t is Real: 8\n";
+    // B narrows v to Q3 in C1; U to R. Nineteen lines, C3 taking on line 20.
+    const std::string takings =
+        types +
+        "trait B:\n    v becomes Q3\ntrait U:\n    v becomes R\nC0:\n    v is Q2\nC1 is C0:\n    with B\nC3 is C1:\n";
+    const std::string reads = "    v becomes Q1\nMain:\n    d is C3\n    e4 is Real: d.v.r\n    e5 is Real: d.v.y\n";
+    expectLoads({
+        {"BMadeAgainAfterULeavesTheQ3",
+         {{"Car/car.kelvo", (takings + "    with U\n    with B\n" + reads).c_str()}},
+         "Main",
+         {{20005, 22, 15, "Car/car.kelvo", "v becomes Car.Q1, which is no Car.Q3"},
+          {20004, 25, 21, "Car/car.kelvo", "r"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","x":0,"y":1,"z":2,"t":8}},"e5":1})"},
+        {"UAfterBLeavesTheR",
+         {{"Car/car.kelvo", (takings + "    with B\n    with U\n" + reads).c_str()}},
+         "Main",
+         {{20005, 22, 15, "Car/car.kelvo", "v becomes Car.Q1, which is no Car.Q3"},
+          {20004, 26, 21, "Car/car.kelvo", "y"}},
+         R"({"__name":"Main","d":{"__name":"Main.d","v":{"__name":"Main.d.v","r":6}},"e4":6})"},
+        // B's line, kept in C0, stands past T's refused taking and the
+        // takings above it, for every read.
+        {"ABaseTraitsLineKeptBelowARefusedTakingStandsForEveryRead",
+         {{"Car/car.kelvo",
+           (types +
+            "trait B:\n    v becomes Q2\ntrait T is B:\n    g is Real: 1\ntrait X0:\n    m0 is Real: 1\ntrait X1:\n    "
+            "m1 is "
+            "Real: 1\nC0:\n    v is Q1\n    with B\nC1 is C0:\n    with T\nC2 is C1:\n    with X0\nC3 is C2:\n    with "
+            "X1\nMain is C3:\n    e0 is Real: v.z\n    e1 is Real: v.z\n")
+               .c_str()}},
+         "Main",
+         {{20017, 23, 10, "Car/car.kelvo", ""}},
+         R"({"__name":"Main","v":{"__name":"Main.v","z":2,"x":0,"y":1},"e1":2,"e0":2,"m0":1,"m1":1})"},
     });
 }

@@ -557,6 +557,29 @@ TEST(RefactorRefusedDeclaration, ReadsThroughARefusedDeclarationAreRenamed) {
     expectEditsThatKeepTheErrors(text, cases, refused);
 }
 
+// A refused narrowing declares nothing, in a trait or in a model, and a
+// refused redeclaration past it neither: a read of the member, in the model
+// or through a holder, names the members of the type that stands, and is
+// renamed with them.
+TEST(RefactorRefusedNarrowing, ReadsPastARefusedNarrowingAreRenamedWithTheTypeThatStands) {
+    const std::string text =
+        "P:\n    x is Real: 0\nQ1 is P:\n    y is Real: 1\nR:\n    r is Real: 6\nS:\n    w is Real: 5\n"  // 1-8
+        "trait T:\n    v becomes R\nC0:\n    v is Q1\nC4 is C0:\n    with T\nC5 is C4:\n    v is S\n"     // 9-16
+        "C2 is C0:\n    v becomes R\nC3 is C2:\n    e is Real: v.y\n"                                     // 17-20
+        "Main:\n    d is C5\n    s is Real: d.v.y\n";                                                     // 21-23
+    KelvoContext context(std::vector<std::string>{});
+    auto parsed = parseFromString(text, context);
+    ASSERT_TRUE(analyze(context, nullptr));
+    const std::vector<ErrorAt> refused{{20005, 10, 15, kSceneId}, {20005, 18, 15, kSceneId}, {20006, 16, 5, kSceneId}};
+    ASSERT_EQ(errorsOf(context.getErrors()), refused);
+    const std::vector<DocPtr> documents{parsed.first};
+    const std::vector<std::pair<std::vector<ReplaceOp>, std::vector<ReplaceOp>>> cases = {
+        {Toolkit::renameAttribute(documents, "Q1.y", "z"),
+         {{kSceneId, 4, 5, 4, 6, "z"}, {kSceneId, 20, 18, 20, 19, "z"}, {kSceneId, 23, 20, 23, 21, "z"}}},
+    };
+    expectEditsThatKeepTheErrors(text, cases, refused);
+}
+
 // A member line whose value could not be read still names the member the
 // user wrote: a rename edits it like any other line, by every road to the
 // member (its own model's, a base's, a trait's, a dotted path, a block, a

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -121,6 +122,13 @@ private:
     // `first`, the first line typing `member` of `model`, unless it is a line
     // refused as declaring the member again: the first declaration then.
     VarAssignPtr unlessRefusedOwnLine(ModelDeclaration& model, Token const& member, VarAssignPtr first);
+    // `found`, the line a read of the member `key` of `model` meets, unless
+    // it is a narrowing the analysis refused: the line that stands then.
+    VarAssignPtr unlessRefusedNarrowing(ModelDeclaration& model, VarAssignPtr found, std::string_view key);
+    // Whether `line`, a trait's narrowing met by a read of `model` (no
+    // trait), is refused by every taking of its trait the analysis kept along
+    // the model's chain, there being one.
+    bool refusedByEveryKeptTaking(ModelDeclaration& model, VarAssignment& line);
     // The line that types `member` of `model` as the model's own lines read
     // it: `declaration`, unless a trait the model or one of its bases takes
     // narrows the member further (`a becomes S` in the trait over `a is P`).
