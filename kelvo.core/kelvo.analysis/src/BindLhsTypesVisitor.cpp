@@ -1975,10 +1975,29 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
         ModelDeclPtr found_owner = found.getOwningModel();
         if (found.operatorType() == TokenType::Becomes && found_owner && found_owner->isTrait() &&
             !writtenInCurrentTrait(found)) {
-            inherited = agreed;
+            // A line wider than that narrowest type agrees with it, as beside
+            // a narrowing of a one-name member: the narrower line holds, and
+            // this one is held against the member it narrows.
+            TypePtr const& own = node.getType();
+            inherited = own && taken_over && agreed->isAssignableTo(own) ? taken_over : agreed;
         }
     }
     TypePtr own = node.getType();
+    // The taking model's own narrowing of the path stands above its traits'
+    // lines: a trait's line wider than it agrees with it, as beside the
+    // model's narrowing of a one-name member, and is held against the member
+    // the path leads to in its holder.
+    if (taker && own && inherited && !derived && inherited->isAssignableTo(own)) {
+        VarAssignment& found = *declarations.back();
+        if (found.operatorType() == TokenType::Becomes && found.getOwningModel() == taker &&
+            detail::fullPathOf(found) == path) {
+            ModelDeclPtr holder = holderModelOf(node, declarations);
+            VarAssignPtr member = holder && !node.getSegments().empty()
+                                      ? holder->lookupDeclaration(node.getSegments().back().lexeme)
+                                      : nullptr;
+            inherited = member ? member->getType() : nullptr;
+        }
+    }
     // Another trait's narrowing of the path that clashes with this one was
     // met above, at the later of the two lines.
     if (own && inherited && !own->isAssignableTo(inherited) && !inherited->isAssignableTo(own) && taker &&
