@@ -2530,8 +2530,10 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {{"h.x.w", "1"}},
          {{20005, "Car/u.kelvo", 2, 17, "h.x becomes Car.Lx, which is no Car.L1"}}},
-        // The taking model's own narrowing of the path holds above a wider
-        // trait line; one wider than the trait's line is refused.
+        // The taking model's own narrowing of a holder's path agrees with
+        // the traits' lines as on a member of the model: narrower or wider
+        // than a trait's line, the narrower type holds and the model's
+        // values below it stand.
         {"ModelsOwnNarrowerLineOfAHoldersMember",
          {{"Car/t.kelvo", "trait TC:\n    h.x becomes L1\n"}, {"Car/h.kelvo", "H:\n    x is L0\n"}},
          {"TC"},
@@ -2539,6 +2541,66 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {{"h.x.v", "2"}},
          {}},
+        {"ModelsOwnWiderLineOfAHoldersMember",
+         {{"Car/t.kelvo", "trait TD:\n    h.x becomes L2\n"}, {"Car/h.kelvo", "H:\n    x is L0\n"}},
+         {"TD"},
+         "D:\n{}    h is H\n    h.x becomes L1:\n        w: 5\n    r is Int: h.x.w\n",
+         "D",
+         {{"h.x.v", "2"}, {"h.x.w", "5"}, {"r", "5"}},
+         {}},
+        // The model's own line to a type apart from the traits' chain holds:
+        // the traits' lines that are no narrowing of it are refused against
+        // it, a wider one stands, and the model's values stay.
+        {"ModelsOwnLineApartFromTheTraitsChainOfAHoldersMember",
+         {{"Car/t.kelvo", "trait T0:\n    h.x becomes L2\n"},
+          {"Car/u.kelvo", "trait T1:\n    h.x becomes L1\n"},
+          {"Car/v.kelvo", "trait T2:\n    h.x becomes L0\n"},
+          {"Car/h.kelvo", "H:\n    x is L0\n"}},
+         {"T0", "T1", "T2"},
+         "D:\n{}    h is H\n    h.x becomes Lx:\n        z: 34\n    r is Int: h.x.u\n",
+         "D",
+         {{"h.x.z", "34"}, {"r", "3"}},
+         {{20005, "Car/t.kelvo", 2, 17, "h.x becomes Car.L2, which is no Car.Lx"},
+          {20005, "Car/u.kelvo", 2, 17, "h.x becomes Car.L1, which is no Car.Lx"}}},
+        {"ModelsOwnLineApartFromTheTraitsChainTwoHoldersDeepThroughABase",
+         {{"Car/t.kelvo", "trait T0:\n    k.h.x becomes L2\n"},
+          {"Car/u.kelvo", "trait T1:\n    k.h.x becomes L1\n"},
+          {"Car/v.kelvo", "trait T2:\n    k.h.x becomes L0\n"},
+          {"Car/h.kelvo", "H:\n    x is L0\nG:\n    h is H\n"}},
+         {"T0", "T1", "T2"},
+         "B:\n    k is G\nD is B:\n{}    k.h.x becomes Lx:\n        z: 34\n",
+         "D",
+         {{"k.h.x.z", "34"}, {"k.h.x.u", "3"}},
+         {{20005, "Car/t.kelvo", 2, 19, "k.h.x becomes Car.L2, which is no Car.Lx"},
+          {20005, "Car/u.kelvo", 2, 19, "k.h.x becomes Car.L1, which is no Car.Lx"}}},
+        // A trait's line of a member the holder does not have, wider than
+        // the model's line of it: the trait's line is refused against the
+        // model's, and the model's line names no member (dotted, two
+        // holders deep, in a block of a holder from a base).
+        {"TraitsAndModelsLinesOfAMemberTheHolderLacks",
+         {{"Car/t.kelvo", "trait TC:\n    h.x becomes L1\n"}, {"Car/h.kelvo", "H:\n    y is L0\n"}},
+         {"TC"},
+         "D:\n{}    h is H\n    h.x becomes L2\n",
+         "D",
+         {{"h.y.z", "0"}, {"h.x", "undefined"}},
+         {{20005, "Car/t.kelvo", 2, 17, "h.x becomes Car.L1, which is no Car.L2"},
+          {20002, "Car/car.kelvo", 4, 7, "h.x"}}},
+        {"TraitsAndModelsLinesOfAMemberTheHolderLacksTwoHoldersDeep",
+         {{"Car/t.kelvo", "trait TC:\n    k.h.x becomes L1\n"}, {"Car/h.kelvo", "H:\n    y is L0\nG:\n    h is H\n"}},
+         {"TC"},
+         "D:\n{}    k is G\n    k.h.x becomes L2\n",
+         "D",
+         {{"k.h.y.z", "0"}, {"k.h.x", "undefined"}},
+         {{20005, "Car/t.kelvo", 2, 19, "k.h.x becomes Car.L1, which is no Car.L2"},
+          {20002, "Car/car.kelvo", 4, 9, "k.h.x"}}},
+        {"TraitsAndModelsLinesOfAMemberTheHolderLacksInABlockFromABase",
+         {{"Car/t.kelvo", "trait TC:\n    h.x becomes L0\n"}, {"Car/h.kelvo", "H:\n    y is L0\n"}},
+         {"TC"},
+         "B:\n    h is H\nD is B:\n{}    h:\n        x becomes L2:\n            v: 7\n",
+         "D",
+         {{"h.y.z", "0"}, {"h.x", "undefined"}},
+         {{20005, "Car/t.kelvo", 2, 17, "h.x becomes Car.L0, which is no Car.L2"},
+          {20002, "Car/car.kelvo", 6, 9, "x"}}},
         {"HolderPathTwoIdenticalWiderLinesAClashAndANarrowest",
          {{"Car/t.kelvo",
            "H:\n    x is L0\ntrait T0:\n    h.x becomes L1\ntrait T1:\n    h.x becomes L1\ntrait T2:\n"
