@@ -2081,6 +2081,29 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // its own line and narrow nothing the others meet.
     TypePtr taken_over;
     VarAssignment const* found = taker && !declarations.empty() ? declarations.back().get() : nullptr;
+    // The member the path leads to in its holder, if the path has a holder
+    // and the holder that member.
+    auto holders_member = [&node, &declarations, this]() -> std::pair<ModelDeclPtr, VarAssignPtr> {
+        ModelDeclPtr holding = holderModelOf(node, declarations);
+        VarAssignPtr member = holding && !node.getSegments().empty()
+                                  ? holding->lookupDeclaration(node.getSegments().back().lexeme)
+                                  : nullptr;
+        return {std::move(holding), std::move(member)};
+    };
+    // The taking model's own narrowing of a holder's path stands above its
+    // traits' lines, whichever of them the path's lookup met first; one the
+    // holder's member refuses stands for nothing.
+    VarAssignPtr models_line = taker && found ? ownNarrowingOf(*taker, declarations, path) : nullptr;
+    if (models_line) {
+        auto [holding, member] = holders_member();
+        TypePtr const& models_type = models_line->getType();
+        TypePtr member_type = member ? member->getType() : nullptr;
+        if (!holding || !models_type || (member_type && !models_type->isAssignableTo(member_type))) {
+            models_line = nullptr;
+        } else {
+            found = models_line.get();
+        }
+    }
     if (found && found->isValid()) {
         ModelDeclPtr found_owner = found->operatorType() == TokenType::Is ? nullptr : found->getOwningModel();
         if (!found_owner || !found_owner->isTrait()) {
@@ -2096,7 +2119,9 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     }
     // An inherited declaration without a bound type has nothing to compare
     // with; its own type error has been reported already.
-    TypePtr inherited = declarations.empty() || !declarations.back() ? nullptr : declarations.back()->getType();
+    TypePtr inherited = models_line                                    ? models_line->getType()
+                        : declarations.empty() || !declarations.back() ? nullptr
+                                                                       : declarations.back()->getType();
     if (circular && inherited && declarations.size() == 1 &&
         declarations.back()->getOwningModel().get() != owner.get()) {
         inherited = nullptr;
@@ -2106,19 +2131,44 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     // narrowings agree on in the order of the text, not against whichever
     // of them the search met first: every order of the `with` lines, and
     // every one of two identical lines, gets the same verdict.
-    if (taker && agreed && inherited && !derived) {
+    if (taker && agreed && inherited && !derived && !models_line) {
         VarAssignment const& found = *declarations.back();
         ModelDeclPtr found_owner = found.getOwningModel();
         if (found.operatorType() == TokenType::Becomes && found_owner && found_owner->isTrait() &&
             !writtenInCurrentTrait(found)) {
-            inherited = agreed;
+            // A line wider than that narrowest type agrees with it, as beside
+            // a narrowing of a one-name member: the narrower line holds, and
+            // this one is held against the member it narrows.
+            TypePtr const& own = node.getType();
+            inherited = own && taken_over && agreed->isAssignableTo(own) ? taken_over : agreed;
         }
     }
     TypePtr own = node.getType();
+    // The taking model's own narrowing of the path stands above its traits'
+    // lines: a trait's line wider than it agrees with it, as beside the
+    // model's narrowing of a one-name member, and is held against the member
+    // the path leads to in its holder. Where the holder has no such member
+    // the trait's line is held against the model's, and the model's line is
+    // reported as naming no member.
+    // Likewise the model's own line wider than its traits' line of the path
+    // agrees with that line: the narrower type holds, and the model's line
+    // is held against the holder's member.
+    bool wider_than_traits = false;
+    if (!taker && own && inherited && owner && !owner->isTrait() && !derived && inherited->isAssignableTo(own)) {
+        VarAssignment& found = *declarations.back();
+        ModelDeclPtr found_owner = found.getOwningModel();
+        wider_than_traits = found.operatorType() == TokenType::Becomes && found_owner && found_owner->isTrait() &&
+                            detail::fullPathOf(found) == path;
+    }
+    if ((models_line || wider_than_traits) && own && inherited && !derived && inherited->isAssignableTo(own)) {
+        if (VarAssignPtr member = holders_member().second) {
+            inherited = member->getType();
+        }
+    }
     // Another trait's narrowing of the path that clashes with this one was
     // met above, at the later of the two lines.
     if (own && inherited && !own->isAssignableTo(inherited) && !inherited->isAssignableTo(own) && taker &&
-        clashesBeside(*declarations.back(), path)) {
+        !models_line && clashesBeside(*declarations.back(), path)) {
         inherited = nullptr;
     }
     if (derived) {
@@ -2534,6 +2584,19 @@ bool BindLhsTypesVisitor::inCurrentTraitChain(ModelDeclaration const& trait) {
         }
     }
     return chain->second.count(&trait) != 0;
+}
+
+VarAssignPtr BindLhsTypesVisitor::ownNarrowingOf(ModelDeclaration& taker, std::vector<VarAssignPtr> const& declarations,
+                                                 std::string const& path) {
+    auto owns = [&taker, &path](VarAssignPtr const& line) {
+        return line && line->isValid() && line->operatorType() == TokenType::Becomes &&
+               line->getOwningModel().get() == &taker && detail::fullPathOf(*line) == path;
+    };
+    if (!declarations.empty() && owns(declarations.back())) {
+        return declarations.back();
+    }
+    VarAssignPtr line = taker.lookupDeclaration(path);
+    return owns(line) ? line : nullptr;
 }
 
 bool BindLhsTypesVisitor::clashesBeside(VarAssignment& line, std::string const& path) {

@@ -16,7 +16,9 @@
 #include <kelvo/VarAssignment.h>
 #include <kelvo/VisitedSet.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -483,10 +485,21 @@ void InvalidateGlobalDuplicateSymbolsVisitor::rejectTraitRedeclarationsFirst(std
 }
 
 void InvalidateGlobalDuplicateSymbolsVisitor::reportHeld(std::size_t index) {
-    if (std::shared_ptr<ErrorReporter> held = std::move(held_errors[index])) {
-        for (auto const& error : *held) {
-            error_reporter->reportError(error);
-        }
+    std::shared_ptr<ErrorReporter> held = std::move(held_errors[index]);
+    if (!held) {
+        return;
+    }
+    // The check meets the traits in the order of the `with` lines: the
+    // errors of one model are listed by their places, so that every order
+    // of those lines lists them alike.
+    Errors errors = held->getErrors();
+    auto place = [](ErrorPtr const& error) {
+        return std::make_tuple(error->getSourceId(), error->getLine(), error->getColumn());
+    };
+    std::stable_sort(errors.begin(), errors.end(),
+                     [&place](ErrorPtr const& x, ErrorPtr const& y) { return place(x) < place(y); });
+    for (auto const& error : errors) {
+        error_reporter->reportError(error);
     }
 }
 

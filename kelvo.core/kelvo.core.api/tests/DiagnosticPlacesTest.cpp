@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <utility>
 #include <regex>
@@ -1671,21 +1672,24 @@ TEST(DiagnosticPlaces, AgreeingNarrowingThatGoesFurtherGivesItsTypeToWhatLiesBel
          "D",
          {{"q", "5"}, {"a.b.w", "5"}, {"a.b.z", "7"}},
          {}},
-        // A trait's dotted narrowing that widens the taker's member stays an
-        // error, on the dotted line or the nested one; the line of its block
-        // writes nothing and is reported.
+        // A trait's dotted narrowing that widens the member the taker's
+        // narrowing of the holder gives stays an error; the line of its
+        // block writes nothing and is reported.
         {"TraitsDottedNarrowingWithValuesUnderAFurtherNarrowing",
          {{"Car/trait.kelvo", "trait T:\n    a is M\n    a.b becomes L1:\n        w: 5\n"},
           {"Car/car.kelvo", "D:\n    with T\n    a becomes M3\n"}},
          "D",
          {{"a.b.w", "1"}},
          {{20005, 3, 17, "Car/trait.kelvo"}, {20002, 4, 9, "Car/trait.kelvo"}}},
+        // The taker's own narrowing of the same path to a narrower type
+        // holds above the trait's: the trait's line agrees with it, and the
+        // values below it stand.
         {"TraitsNestedNarrowingWithValuesUnderADottedFurtherNarrowing",
          {{"Car/trait.kelvo", "trait T:\n    a is M:\n        b becomes L1:\n            w: 5\n"},
-          {"Car/car.kelvo", "D:\n    with T\n    a.b becomes L2\n"}},
+          {"Car/car.kelvo", "D:\n    with T\n    a.b becomes L2\n    q is Int: a.b.v\n"}},
          "D",
-         {{"a.b.w", "1"}},
-         {{20005, 3, 19, "Car/trait.kelvo"}, {20002, 4, 13, "Car/trait.kelvo"}}},
+         {{"a.b.w", "5"}, {"q", "2"}},
+         {}},
         // A deep path whose every level has a base with a dotted line over
         // the rest of the path and a derived type narrowing the next two
         // levels: each level's lookup meets the narrowings below it again.
@@ -2284,8 +2288,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "B:\n    a is M\nD is B:\n{}",
          "D",
          {{"a.b.w", "1"}},
-         {{20005, "Car/t.kelvo", 2, 17, "a.b becomes Car.L0, which is no Car.L1"},
-          {20005, "Car/u.kelvo", 2, 17, "a.b becomes Car.L0, which is no Car.L1"}}},
+         {}},
         {"TwoWiderNarrowingsBesideANarrowerOneInTheModel",
          {{"Car/t.kelvo", "trait T:\n    a.b becomes L0\n"},
           {"Car/u.kelvo", "trait U:\n    a.b becomes L0\n"},
@@ -2294,8 +2297,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D:\n    a is M\n{}",
          "D",
          {{"a.b.w", "1"}},
-         {{20005, "Car/t.kelvo", 2, 17, "a.b becomes Car.L0, which is no Car.L1"},
-          {20005, "Car/u.kelvo", 2, 17, "a.b becomes Car.L0, which is no Car.L1"}}},
+         {}},
         {"WiderNarrowingBesideTwoNarrowerOnesApart",
          {{"Car/t.kelvo", "trait T:\n    a.b becomes L0\n"},
           {"Car/u.kelvo", "trait U:\n    a.b becomes L2\n"},
@@ -2304,8 +2306,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D:\n    a is M\n{}",
          "D",
          {{"a.b.v", "2"}},
-         {{20005, "Car/t.kelvo", 2, 17, "a.b becomes Car.L0, which is no Car.L2"},
-          {20005, "Car/v.kelvo", 2, 17, "a.b becomes Car.Lx, which is no Car.L2"}}},
+         {{20005, "Car/v.kelvo", 2, 17, "a.b becomes Car.Lx, which is no Car.L2"}}},
         {"TwoWiderNarrowingsBesideANarrowerOneWithTheMemberInATrait",
          {{"Car/t.kelvo", "trait T:\n    a.b becomes L0\n"},
           {"Car/u.kelvo", "trait U:\n    a.b becomes L0\n"},
@@ -2315,8 +2316,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D:\n{}X:\n    h is D\n    h.a.b.w: 5\n",
          "X",
          {{"h.a.b.w", "5"}},
-         {{20005, "Car/t.kelvo", 2, 17, "a.b becomes Car.L0, which is no Car.L1"},
-          {20005, "Car/u.kelvo", 2, 17, "a.b becomes Car.L0, which is no Car.L1"}}},
+         {}},
         {"ThreeNarrowingsOfTheMemberApart",
          {{"Car/t.kelvo", "trait T:\n    a becomes M2\n"},
           {"Car/u.kelvo", "trait U:\n    a becomes Mx\n"},
@@ -2343,8 +2343,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "B:\n    a is M\nD is B:\n{}",
          "D",
          {{"a.b.v", "2"}},
-         {{20005, "Car/t.kelvo", 2, 15, "a.b becomes Car.L2 but Car.Mx gives it type Car.Lx"},
-          {20005, "Car/v.kelvo", 2, 17, "a.b becomes Car.L1, which is no Car.L2"}}},
+         {{20005, "Car/t.kelvo", 2, 15, "a.b becomes Car.L2 but Car.Mx gives it type Car.Lx"}}},
         // A line below the member refused beside a third trait's line of its
         // path takes no part in the check of another trait's narrowing of
         // the member, whichever is bound first.
@@ -2428,8 +2427,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "B:\n    a is M\nD is B:\n{}",
          "D",
          {{"a.b.v", "2"}, {"a.b.w", "1"}},
-         {{20006, "Car/u.kelvo", 4, 9, "a.b"},
-          {20005, "Car/u.kelvo", 2, 17, "a.b becomes Car.L1, which is no Car.L2"}}},
+         {{20006, "Car/u.kelvo", 4, 9, "a.b"}}},
         {"NarrowingInATraitsDeeperBlockDeclaredTwiceThere",
          {{"Car/u.kelvo", "trait U:\n    h.a.b becomes L1\n    h:\n        a:\n            b becomes Lx\n"},
           {"Car/h.kelvo", "H:\n    a is M\n"}},
@@ -2471,10 +2469,139 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "D",
          {{"a.b.v", "2"}},
          {{20005, "Car/t.kelvo", 10, 15, "a becomes Car.Mx, which is no Car.M4"}}},
-        // Traits narrowing a holder's path: each line is held against the
-        // narrowest type the lines agree on in the order of the text, so two
-        // identical lines get one verdict; a clashing line is refused at its
-        // own place (dotted, in a block, one holder deeper).
+        // Traits narrowing a holder's path agree as on a member of the
+        // model: the narrowest type holds, a wider line (or two identical
+        // ones) beside it is no fault, and only a line neither wider nor
+        // narrower is refused, at its own place (dotted, in a block, one
+        // holder deeper).
+        // A narrower and a wider trait line of one path: the narrower type
+        // holds with no error, on a member of the model as on a holder's
+        // member (one or two holders deep, the holder through a base); a
+        // type apart is still refused at its line.
+        {"NarrowerAndWiderLineOfTheModelsMember",
+         {{"Car/t.kelvo", "trait TD:\n    x becomes L2\n"}, {"Car/u.kelvo", "trait TC:\n    x becomes L1\n"}},
+         {"TD", "TC"},
+         "D:\n{}    x is L0\n",
+         "D",
+         {{"x.v", "2"}},
+         {}},
+        {"NarrowerAndWiderLineOfAHoldersMember",
+         {{"Car/t.kelvo", "trait TD:\n    h.x becomes L2\n"},
+          {"Car/u.kelvo", "trait TC:\n    h.x becomes L1\n"},
+          {"Car/h.kelvo", "H:\n    x is L0\n"}},
+         {"TD", "TC"},
+         "D:\n{}    h is H\n    r is Int: h.x.v + h.x.w\n",
+         "D",
+         {{"h.x.v", "2"}, {"r", "3"}},
+         {}},
+        {"NarrowerAndWiderLineOfAHoldersMemberInABlock",
+         {{"Car/t.kelvo", "trait TD:\n    h:\n        x becomes L2\n"},
+          {"Car/u.kelvo", "trait TC:\n    h.x becomes L1\n"},
+          {"Car/h.kelvo", "H:\n    x is L0\n"}},
+         {"TD", "TC"},
+         "D:\n{}    h is H\n",
+         "D",
+         {{"h.x.v", "2"}},
+         {}},
+        {"NarrowerAndWiderLineTwoHoldersDeepThroughABase",
+         {{"Car/t.kelvo", "trait TD:\n    k.h.x becomes L2\n"},
+          {"Car/u.kelvo", "trait TC:\n    k.h.x becomes L1\n"},
+          {"Car/h.kelvo", "H:\n    x is L0\nG:\n    h is H\n"}},
+         {"TD", "TC"},
+         "B:\n    k is G\nD is B:\n{}",
+         "D",
+         {{"k.h.x.v", "2"}},
+         {}},
+        {"NarrowerWiderAndApartLinesThreeHoldersDeep",
+         {{"Car/t.kelvo", "trait TD:\n    m.r.g.x becomes L2\n"},
+          {"Car/u.kelvo", "trait TC:\n    m.r.g.x becomes L1\n"},
+          {"Car/v.kelvo", "trait TX:\n    m.r.g.x becomes Lx\n"},
+          {"Car/h.kelvo", "H:\n    x is L0\nG:\n    g is H\nR:\n    r is G\n"}},
+         {"TD", "TC", "TX"},
+         "D:\n{}    m is R\n",
+         "D",
+         {{"m.r.g.x.v", "2"}},
+         {{20005, "Car/v.kelvo", 2, 21, "m.r.g.x becomes Car.Lx, which is no Car.L2"}}},
+        {"HoldersMemberNarrowedByTypesApart",
+         {{"Car/t.kelvo", "trait TD:\n    h.x becomes L1\n"},
+          {"Car/u.kelvo", "trait TC:\n    h.x becomes Lx\n"},
+          {"Car/h.kelvo", "H:\n    x is L0\n"}},
+         {"TD", "TC"},
+         "D:\n{}    h is H\n",
+         "D",
+         {{"h.x.w", "1"}},
+         {{20005, "Car/u.kelvo", 2, 17, "h.x becomes Car.Lx, which is no Car.L1"}}},
+        // The taking model's own narrowing of a holder's path agrees with
+        // the traits' lines as on a member of the model: narrower or wider
+        // than a trait's line, the narrower type holds and the model's
+        // values below it stand.
+        {"ModelsOwnNarrowerLineOfAHoldersMember",
+         {{"Car/t.kelvo", "trait TC:\n    h.x becomes L1\n"}, {"Car/h.kelvo", "H:\n    x is L0\n"}},
+         {"TC"},
+         "D:\n{}    h is H\n    h.x becomes L2\n",
+         "D",
+         {{"h.x.v", "2"}},
+         {}},
+        {"ModelsOwnWiderLineOfAHoldersMember",
+         {{"Car/t.kelvo", "trait TD:\n    h.x becomes L2\n"}, {"Car/h.kelvo", "H:\n    x is L0\n"}},
+         {"TD"},
+         "D:\n{}    h is H\n    h.x becomes L1:\n        w: 5\n    r is Int: h.x.w\n",
+         "D",
+         {{"h.x.v", "2"}, {"h.x.w", "5"}, {"r", "5"}},
+         {}},
+        // The model's own line to a type apart from the traits' chain holds:
+        // the traits' lines that are no narrowing of it are refused against
+        // it, a wider one stands, and the model's values stay.
+        {"ModelsOwnLineApartFromTheTraitsChainOfAHoldersMember",
+         {{"Car/t.kelvo", "trait T0:\n    h.x becomes L2\n"},
+          {"Car/u.kelvo", "trait T1:\n    h.x becomes L1\n"},
+          {"Car/v.kelvo", "trait T2:\n    h.x becomes L0\n"},
+          {"Car/h.kelvo", "H:\n    x is L0\n"}},
+         {"T0", "T1", "T2"},
+         "D:\n{}    h is H\n    h.x becomes Lx:\n        z: 34\n    r is Int: h.x.u\n",
+         "D",
+         {{"h.x.z", "34"}, {"r", "3"}},
+         {{20005, "Car/t.kelvo", 2, 17, "h.x becomes Car.L2, which is no Car.Lx"},
+          {20005, "Car/u.kelvo", 2, 17, "h.x becomes Car.L1, which is no Car.Lx"}}},
+        {"ModelsOwnLineApartFromTheTraitsChainTwoHoldersDeepThroughABase",
+         {{"Car/t.kelvo", "trait T0:\n    k.h.x becomes L2\n"},
+          {"Car/u.kelvo", "trait T1:\n    k.h.x becomes L1\n"},
+          {"Car/v.kelvo", "trait T2:\n    k.h.x becomes L0\n"},
+          {"Car/h.kelvo", "H:\n    x is L0\nG:\n    h is H\n"}},
+         {"T0", "T1", "T2"},
+         "B:\n    k is G\nD is B:\n{}    k.h.x becomes Lx:\n        z: 34\n",
+         "D",
+         {{"k.h.x.z", "34"}, {"k.h.x.u", "3"}},
+         {{20005, "Car/t.kelvo", 2, 19, "k.h.x becomes Car.L2, which is no Car.Lx"},
+          {20005, "Car/u.kelvo", 2, 19, "k.h.x becomes Car.L1, which is no Car.Lx"}}},
+        // A trait's line of a member the holder does not have, wider than
+        // the model's line of it: the trait's line is refused against the
+        // model's, and the model's line names no member (dotted, two
+        // holders deep, in a block of a holder from a base).
+        {"TraitsAndModelsLinesOfAMemberTheHolderLacks",
+         {{"Car/t.kelvo", "trait TC:\n    h.x becomes L1\n"}, {"Car/h.kelvo", "H:\n    y is L0\n"}},
+         {"TC"},
+         "D:\n{}    h is H\n    h.x becomes L2\n",
+         "D",
+         {{"h.y.z", "0"}, {"h.x", "undefined"}},
+         {{20005, "Car/t.kelvo", 2, 17, "h.x becomes Car.L1, which is no Car.L2"},
+          {20002, "Car/car.kelvo", 4, 7, "h.x"}}},
+        {"TraitsAndModelsLinesOfAMemberTheHolderLacksTwoHoldersDeep",
+         {{"Car/t.kelvo", "trait TC:\n    k.h.x becomes L1\n"}, {"Car/h.kelvo", "H:\n    y is L0\nG:\n    h is H\n"}},
+         {"TC"},
+         "D:\n{}    k is G\n    k.h.x becomes L2\n",
+         "D",
+         {{"k.h.y.z", "0"}, {"k.h.x", "undefined"}},
+         {{20005, "Car/t.kelvo", 2, 19, "k.h.x becomes Car.L1, which is no Car.L2"},
+          {20002, "Car/car.kelvo", 4, 9, "k.h.x"}}},
+        {"TraitsAndModelsLinesOfAMemberTheHolderLacksInABlockFromABase",
+         {{"Car/t.kelvo", "trait TC:\n    h.x becomes L0\n"}, {"Car/h.kelvo", "H:\n    y is L0\n"}},
+         {"TC"},
+         "B:\n    h is H\nD is B:\n{}    h:\n        x becomes L2:\n            v: 7\n",
+         "D",
+         {{"h.y.z", "0"}, {"h.x", "undefined"}},
+         {{20005, "Car/t.kelvo", 2, 17, "h.x becomes Car.L0, which is no Car.L2"},
+          {20002, "Car/car.kelvo", 6, 9, "x"}}},
         {"HolderPathTwoIdenticalWiderLinesAClashAndANarrowest",
          {{"Car/t.kelvo",
            "H:\n    x is L0\ntrait T0:\n    h.x becomes L1\ntrait T1:\n    h.x becomes L1\ntrait T2:\n"
@@ -2483,9 +2610,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "Base:\n    h is H\nD is Base:\n{}",
          "D",
          {{"h.x.v", "2"}},
-         {{20005, "Car/t.kelvo", 4, 17, "h.x becomes Car.L1, which is no Car.L2"},
-          {20005, "Car/t.kelvo", 6, 17, "h.x becomes Car.L1, which is no Car.L2"},
-          {20005, "Car/t.kelvo", 8, 17, "h.x becomes Car.Lx, which is no Car.L1"}}},
+         {{20005, "Car/t.kelvo", 8, 17, "h.x becomes Car.Lx, which is no Car.L1"}}},
         // The same with ten more traits taken on: the model's many traits
         // are indexed, and the verdicts stay those of four.
         {"HolderPathAmongManyTraits",
@@ -2501,9 +2626,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "P5\n    with P6\n    with P7\n    with P8\n    with P9\n{}",
          "D",
          {{"h.x.v", "2"}},
-         {{20005, "Car/t.kelvo", 4, 17, "h.x becomes Car.L1, which is no Car.L2"},
-          {20005, "Car/t.kelvo", 6, 17, "h.x becomes Car.L1, which is no Car.L2"},
-          {20005, "Car/t.kelvo", 8, 17, "h.x becomes Car.Lx, which is no Car.L1"}}},
+         {{20005, "Car/t.kelvo", 8, 17, "h.x becomes Car.Lx, which is no Car.L1"}}},
         // A line to a type that is none of the member's is refused against
         // the member's declaration, as a narrowing of a one-name member is.
         {"HolderPathInABlockWiderIdenticalAndRefusedLines",
@@ -2514,8 +2637,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "Base:\n    h is H\nD is Base:\n{}",
          "D",
          {{"h.x.w", "1"}},
-         {{20005, "Car/t.kelvo", 5, 19, "h.x becomes Car.L0, which is no Car.L1"},
-          {20005, "Car/t.kelvo", 11, 19, "h.x becomes Car.M, which is no Car.L0"}}},
+         {{20005, "Car/t.kelvo", 11, 19, "h.x becomes Car.M, which is no Car.L0"}}},
         {"DeeperHolderPathFiveTraits",
          {{"Car/t.kelvo",
            "H:\n    y is L0\nG:\n    g is H\ntrait T0:\n    h.g.y becomes L1\ntrait T1:\n    h.g.y becomes L1\n"
@@ -2524,10 +2646,7 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
          "Base:\n    h is G\nD is Base:\n{}",
          "D",
          {{"h.g.y.v", "2"}},
-         {{20005, "Car/t.kelvo", 6, 19, "h.g.y becomes Car.L1, which is no Car.L2"},
-          {20005, "Car/t.kelvo", 8, 19, "h.g.y becomes Car.L1, which is no Car.L2"},
-          {20005, "Car/t.kelvo", 10, 19, "h.g.y becomes Car.M, which is no Car.L0"},
-          {20005, "Car/t.kelvo", 12, 19, "h.g.y becomes Car.L1, which is no Car.L2"}}},
+         {{20005, "Car/t.kelvo", 10, 19, "h.g.y becomes Car.M, which is no Car.L0"}}},
     };
     for (const Case& c : cases) {
         std::vector<std::size_t> order(c.withs.size());
@@ -2563,6 +2682,41 @@ TEST(DiagnosticPlaces, NarrowingsOfSeveralTraitsDoNotDependOnTheOrderOfTheirWith
     }
 }
 
+// Two traits declaring one member with two types clash at the later
+// taking's line; with narrowings of traits clashing beside them, the errors
+// of the model are listed by their places, whatever the order of the `with`
+// lines.
+TEST(DiagnosticPlaces, ErrorsOfTraitsClashingAreListedByPlaceInEveryOrder) {
+    const std::string text =
+        "A:\n    v is Int: 1\nB is A:\n    w is Int: 2\nC is B:\n    u is Int: 3\nD is A:\n    t is Int: 4\n"
+        "H:\n    x is A\n    y is A\n"
+        "trait T0:\n    h.x becomes C\n    q is Int: 1\n"
+        "trait T1:\n    h.x becomes D\n    q is Real: 2.0\n"
+        "trait T2:\n    h.y becomes B\n    p is Int: 1\n"
+        "trait T3:\n    h.y becomes D\n    p is String: \"a\"\n";
+    // The line of each trait's `is` line.
+    const std::map<std::string, line_t> is_line{{"T0", 14}, {"T1", 17}, {"T2", 20}, {"T3", 23}};
+    std::vector<std::string> order{"T0", "T1", "T2", "T3"};
+    do {
+        std::string withs;
+        for (const std::string& name : order) withs += "    with " + name + "\n";
+        SCOPED_TRACE(withs);
+        auto taken_later = [&order](const std::string& one, const std::string& other) {
+            return std::find(order.begin(), order.end(), one) > std::find(order.begin(), order.end(), other) ? one
+                                                                                                             : other;
+        };
+        line_t q_line = is_line.at(taken_later("T0", "T1"));
+        line_t p_line = is_line.at(taken_later("T2", "T3"));
+        const std::vector<ErrorAt> expected{{20005, 16, 17, "<no file>"},
+                                            {20005, 22, 17, "<no file>"},
+                                            {20006, std::min(q_line, p_line), 5, "<no file>"},
+                                            {20006, std::max(q_line, p_line), 5, "<no file>"}};
+        KelvoContext context(std::vector<std::string>{});
+        loadModelFromString(text + "Main:\n" + withs + "    h is H\n", std::string("Main"), context);
+        EXPECT_EQ(errorsOf(context.getErrors()), expected);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 // Many traits narrowing one path stand together as two or three do: each
 // line meets the narrowest of the others' lines, a wider or a clashing line
 // is one error at its own place, listed in the order of the text, and the
@@ -2596,22 +2750,10 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
     // types apart: more types than a handful, each trait's line met once.
     const std::vector<const char*> ten_types{"N1", "N8", "N5", "N2", "N9", "N6", "N3", "N10", "N7", "N4"};
     const std::vector<const char*> ten_types_apart{"N1", "Lx", "N2", "N3", "Ly", "N4", "N5", "N6", "N7", "N8"};
-    auto all_but = [](std::vector<const char*> const& types, std::size_t kept, std::string const& narrowest) {
-        std::vector<std::pair<line_t, std::string>> refused;
-        for (std::size_t i = 0; i < types.size(); ++i) {
-            if (i != kept) {
-                refused.emplace_back(static_cast<line_t>(2 * i + 2),
-                                     std::string("a.b becomes Car.") + types[i] + ", which is no Car." + narrowest);
-            }
-        }
-        return refused;
-    };
-    const auto ten_types_refused = all_but(ten_types, 7, "N10");
-    std::vector<std::pair<line_t, std::string>> ten_types_apart_refused = all_but(ten_types_apart, 9, "N8");
     // A line of a type apart is refused against the narrowest line met
-    // before it, in the order of the text.
-    ten_types_apart_refused[1].second = "a.b becomes Car.Lx, which is no Car.N1";
-    ten_types_apart_refused[4].second = "a.b becomes Car.Ly, which is no Car.N3";
+    // before it, in the order of the text; the wider lines of the chain stand.
+    const std::vector<std::pair<line_t, std::string>> ten_types_apart_refused{
+        {4, "a.b becomes Car.Lx, which is no Car.N1"}, {10, "a.b becomes Car.Ly, which is no Car.N3"}};
     const Case cases[] = {
         {"OneType", "a.b", ten_l1, "D:\n    a is M\n{}", {{"a.b.w", "1"}}, {}},
         {"OneTypeOfTheMember", "a", std::vector<const char*>(10, "M2"), "D:\n    a is M\n{}", {{"a.b.w", "1"}}, {}},
@@ -2628,35 +2770,8 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
           {12, "a.b becomes Car.Lx, which is no Car.L1"},
           {16, "a.b becomes Car.Lx, which is no Car.L1"},
           {20, "a.b becomes Car.Lx, which is no Car.L1"}}},
-        {"OneNarrowerThanTheOthers",
-         "a.b",
-         one_narrower,
-         "D:\n    a is M\n{}",
-         {{"a.b.v", "2"}},
-         {{2, "a.b becomes Car.L1, which is no Car.L2"},
-          {4, "a.b becomes Car.L1, which is no Car.L2"},
-          {6, "a.b becomes Car.L1, which is no Car.L2"},
-          {8, "a.b becomes Car.L1, which is no Car.L2"},
-          {12, "a.b becomes Car.L1, which is no Car.L2"},
-          {14, "a.b becomes Car.L1, which is no Car.L2"},
-          {16, "a.b becomes Car.L1, which is no Car.L2"},
-          {18, "a.b becomes Car.L1, which is no Car.L2"},
-          {20, "a.b becomes Car.L1, which is no Car.L2"}}},
-        {"TheModelNarrowerThanAll",
-         "a.b",
-         ten_l1,
-         "D:\n    a is M\n    a.b becomes L2\n{}",
-         {{"a.b.v", "2"}},
-         {{2, "a.b becomes Car.L1, which is no Car.L2"},
-          {4, "a.b becomes Car.L1, which is no Car.L2"},
-          {6, "a.b becomes Car.L1, which is no Car.L2"},
-          {8, "a.b becomes Car.L1, which is no Car.L2"},
-          {10, "a.b becomes Car.L1, which is no Car.L2"},
-          {12, "a.b becomes Car.L1, which is no Car.L2"},
-          {14, "a.b becomes Car.L1, which is no Car.L2"},
-          {16, "a.b becomes Car.L1, which is no Car.L2"},
-          {18, "a.b becomes Car.L1, which is no Car.L2"},
-          {20, "a.b becomes Car.L1, which is no Car.L2"}}},
+        {"OneNarrowerThanTheOthers", "a.b", one_narrower, "D:\n    a is M\n{}", {{"a.b.v", "2"}}, {}},
+        {"TheModelNarrowerThanAll", "a.b", ten_l1, "D:\n    a is M\n    a.b becomes L2\n{}", {{"a.b.v", "2"}}, {}},
         {"ThreeTypesApart",
          "a.b",
          {"L1", "Lx", "Ly", "L1", "Lx", "Ly", "L1", "Lx", "Ly", "L1"},
@@ -2673,27 +2788,13 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
          {"L1", "L1", "L1", "L1", "L1", "L1", "L1", "L1", "L1", "L2"},
          "D:\n    a is M\n{}",
          {{"a.b.v", "2"}},
-         {{2, "a.b becomes Car.L1, which is no Car.L2"},
-          {4, "a.b becomes Car.L1, which is no Car.L2"},
-          {6, "a.b becomes Car.L1, which is no Car.L2"},
-          {8, "a.b becomes Car.L1, which is no Car.L2"},
-          {10, "a.b becomes Car.L1, which is no Car.L2"},
-          {12, "a.b becomes Car.L1, which is no Car.L2"},
-          {14, "a.b becomes Car.L1, which is no Car.L2"},
-          {16, "a.b becomes Car.L1, which is no Car.L2"},
-          {18, "a.b becomes Car.L1, which is no Car.L2"}}},
+         {}},
         {"NarrowerInSteps",
          "a.b",
          {"L0", "L1", "L2", "L0", "L1", "L2", "L0", "L1", "L2", "L0"},
          "D:\n    a is M\n{}",
          {{"a.b.v", "2"}},
-         {{2, "a.b becomes Car.L0, which is no Car.L2"},
-          {4, "a.b becomes Car.L1, which is no Car.L2"},
-          {8, "a.b becomes Car.L0, which is no Car.L2"},
-          {10, "a.b becomes Car.L1, which is no Car.L2"},
-          {14, "a.b becomes Car.L0, which is no Car.L2"},
-          {16, "a.b becomes Car.L1, which is no Car.L2"},
-          {20, "a.b becomes Car.L0, which is no Car.L2"}}},
+         {}},
         // The lines read after the `with` lines meet the narrowest line,
         // whichever trait's line their lookup meets first.
         {"TenTypes",
@@ -2701,13 +2802,13 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
          ten_types,
          "D:\n    a is M\n{}    r is Int: a.b.n10 + a.b.n4\n",
          {{"a.b.n10", "10"}, {"r", "14"}},
-         ten_types_refused},
+         {}},
         {"TenTypesInABase",
          "a.b",
          ten_types,
          "B:\n    a is M\nD is B:\n{}    r is Int: a.b.n10 + a.b.n4\n",
          {{"a.b.n10", "10"}, {"r", "14"}},
-         ten_types_refused},
+         {}},
         {"TenTypesTwoApart",
          "a.b",
          ten_types_apart,
@@ -2755,8 +2856,9 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathStandTogetherInAnyOrder) {
 
 // Many traits narrowing one path to more types than a few dozen stand
 // together as to a few: of types apart the line first in the text stands,
-// of a chain of types the narrowest, and every other line is refused at its
-// place against it, whatever the order of the `with` lines.
+// and every line apart from it is refused at its place against it; of a
+// chain of types the narrowest stands beside the wider lines, whatever the
+// order of the `with` lines.
 TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
     const std::size_t type_count = 70;
     const std::size_t trait_count = 2 * type_count;
@@ -2769,6 +2871,9 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
         // The type that stands and the member of it read.
         std::string standing;
         std::pair<std::string, std::string> value;
+        // The first letter of the types apart from the standing one, whose
+        // lines are refused (none where it is a letter of no type).
+        char apart;
     };
     std::string apart = "L0:\n    z is Int: 0\n";
     std::string chain = "L0:\n    z is Int: 0\nN1 is L0:\n    n1 is Int: 1\n";
@@ -2788,9 +2893,9 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
     std::vector<std::string> apart_first = to_chain;
     apart_first[0] = "S1";
     const Case cases[] = {
-        {"TypesApart", apart, to_apart, "S1", {"h.x.s1", "1"}},
-        {"ChainInAMixedOrder", chain, to_chain, "N70", {"h.x.n70", "70"}},
-        {"ChainAfterATypeApart", chain + "S1 is L0:\n    s1 is Int: 1\n", apart_first, "S1", {"h.x.s1", "1"}},
+        {"TypesApart", apart, to_apart, "S1", {"h.x.s1", "1"}, 'S'},
+        {"ChainInAMixedOrder", chain, to_chain, "N70", {"h.x.n70", "70"}, '-'},
+        {"ChainAfterATypeApart", chain + "S1 is L0:\n    s1 is Int: 1\n", apart_first, "S1", {"h.x.s1", "1"}, 'N'},
     };
     for (const Case& c : cases) {
         const line_t first_trait_line = static_cast<line_t>(std::count(c.types.begin(), c.types.end(), '\n')) + 1;
@@ -2799,7 +2904,7 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
         std::vector<std::string> texts;
         for (std::size_t i = 0; i < trait_count; ++i) {
             traits += "trait T" + std::to_string(i) + ":\n    h.x becomes " + c.narrowed_to[i] + "\n";
-            if (c.narrowed_to[i] != c.standing) {
+            if (c.narrowed_to[i] != c.standing && c.narrowed_to[i].front() == c.apart) {
                 expected.push_back({20005, first_trait_line + static_cast<line_t>(2 * i + 1), 17, "<no file>"});
                 texts.push_back("h.x becomes " + c.narrowed_to[i] + ", which is no " + c.standing);
             }
@@ -5968,7 +6073,6 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
     const char* const chains_json =
         R"({"__name":"D","a":{"__name":"D.a","b":{"__name":"D.a.b","c":{"__name":"D.a.b.c","s":4,"t":5,"v":25}}}})";
     const std::vector<std::tuple<error_code_t, const char*, line_t, col_t, const char*>> chains_errors{
-        {20005, "Car/car.kelvo", 2, 17, "a.b becomes Car.Q, which is no Car.Q3"},
         {20005, "Car/car.kelvo", 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"},
         {20005, "Car/car.kelvo", 13, 15, "a.b.c becomes Car.L3 but Car.X1 gives it type Car.L"},
         {20005, "Car/car.kelvo", 15, 19, "a.b.c becomes Car.L1, which is no Car.L3"}};
@@ -6021,10 +6125,7 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
          "U1:\n    a.b becomes Q\ntrait U2 is V2:\n    a.b becomes Q3\nD:\n    a is P\n{}",
          "D",
          {"U0", "U1", "U2"},
-         {{20005, "Car/car.kelvo", 2, 17, "a.b becomes Car.Q, which is no Car.Q2"},
-          {20005, "Car/car.kelvo", 4, 17, q3_q2},
-          {20005, "Car/car.kelvo", 8, 17, "a.b becomes Car.Q, which is no Car.Q2"},
-          {20005, "Car/car.kelvo", 10, 17, q3_q2}},
+         {{20005, "Car/car.kelvo", 4, 17, q3_q2}, {20005, "Car/car.kelvo", 10, 17, q3_q2}},
          q2_members},
         // A derived trait's line that is no narrowing of its base trait's
         // is the chain's fault: the base trait's line stands for the chain
@@ -6062,8 +6163,7 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
          "D:\n    a is P\n{}",
          "D",
          {"U0", "U1", "U2"},
-         {{20005, "Car/a.kelvo", 2, 17, "a.b becomes Car.Q, which is no Car.Q3"},
-          {20005, "Car/a.kelvo", 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"},
+         {{20005, "Car/a.kelvo", 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"},
           {20005, "Car/t.kelvo", 5, 15, "a.b.c becomes Car.L3 but Car.X1 gives it type Car.L"},
           {20005, "Car/t.kelvo", 7, 19, "a.b.c becomes Car.L1, which is no Car.L3"}},
          chains_json,
@@ -6074,7 +6174,6 @@ TEST(DiagnosticPlaces, TraitChainsBesideOtherTraitsGiveOneAnswerInEveryOrder) {
          {"U0", "U1", "U2"},
          {{20005, "Car/t.kelvo", 5, 15, "a.b.c becomes Car.L3 but Car.X1 gives it type Car.L"},
           {20005, "Car/t.kelvo", 7, 19, "a.b.c becomes Car.L1, which is no Car.L3"},
-          {20005, "Car/z.kelvo", 2, 17, "a.b becomes Car.Q, which is no Car.Q3"},
           {20005, "Car/z.kelvo", 6, 17, "a.b.c becomes Car.L3 but Car.Q3 gives it type Car.Ls"}},
          chains_json,
          {{"Car/z.kelvo", base_traits}, {"Car/t.kelvo", derived_traits}}},

@@ -160,6 +160,10 @@ private:
     // Whether `line` is a narrowing of `path` by a trait off the chain of
     // the implementation whose copies are bound.
     bool clashesBeside(VarAssignment& line, std::string const& path);
+    // The taking model's own `becomes` line of `path`, found by the line's
+    // lookup or by the model's, if it has one that stands.
+    static VarAssignPtr ownNarrowingOf(ModelDeclaration& taker, std::vector<VarAssignPtr> const& declarations,
+                                       std::string const& path);
     // Whether `trait` is on the chain of the implementation whose copies are bound.
     bool inCurrentTraitChain(ModelDeclaration const& trait);
     // For a trait's narrowing whose path `found`, another trait's
