@@ -2083,7 +2083,7 @@ bool BindLhsTypesVisitor::checkBecomesType(VarAssignment& node, std::vector<VarA
     VarAssignment const* found = taker && !declarations.empty() ? declarations.back().get() : nullptr;
     // The member the path leads to in its holder, if the path has a holder
     // and the holder that member.
-    auto holders_member = [&node, &declarations, this]() -> std::pair<ModelDeclPtr, VarAssignPtr> {
+    auto holders_member = [&node, &declarations]() -> std::pair<ModelDeclPtr, VarAssignPtr> {
         ModelDeclPtr holding = holderModelOf(node, declarations);
         VarAssignPtr member = holding && !node.getSegments().empty()
                                   ? holding->lookupDeclaration(node.getSegments().back().lexeme)
