@@ -1610,7 +1610,11 @@ std::unordered_map<std::string, ModelDeclaration::LookupMemo::Writers> const& Mo
     return at->second;
 }
 
-bool ModelDeclaration::traitChainsWithin(std::size_t bound) const {
+std::optional<std::size_t> ModelDeclaration::traitWritersWithin(std::string const& key, std::size_t bound,
+                                                                TraitWriter* writers) const {
+    // One walk lists the models of the chains in `writers`, up to the bound;
+    // only then are they asked for the path, so that a model taking many
+    // traits on asks none.
     std::size_t models = 0;
     for (auto const& trait : traits) {
         if (!trait || trait->isTakenByABase()) {
@@ -1619,30 +1623,21 @@ bool ModelDeclaration::traitChainsWithin(std::size_t bound) const {
         Visited trait_chain;
         for (ModelDeclaration* in_trait = trait->getTraitModel().get(); in_trait && trait_chain.insert(in_trait);
              in_trait = in_trait->extends.get()) {
-            if (++models > bound) {
-                return false;
+            if (models == bound) {
+                return std::nullopt;
             }
+            writers[models++] = {trait.get(), in_trait};
         }
     }
-    return true;
-}
-
-std::size_t ModelDeclaration::traitWritersInPlace(std::string const& key, TraitWriter* writers) const {
+    // Each trait's first model recording the path, kept in place: the
+    // list is read ahead of where it is written.
     std::size_t count = 0;
-    for (auto const& trait : traits) {
-        if (!trait || trait->isTakenByABase()) {
+    for (std::size_t i = 0; i < models; ++i) {
+        if (count != 0 && writers[count - 1].first == writers[i].first) {
             continue;
         }
-        Visited trait_chain;
-        for (ModelDeclaration* in_trait = trait->getTraitModel().get(); in_trait && trait_chain.insert(in_trait);
-             in_trait = in_trait->extends.get()) {
-            if (in_trait->new_symbols.find(key)) {
-                if (writers) {
-                    writers[count] = {trait.get(), in_trait};
-                }
-                ++count;
-                break;
-            }
+        if (writers[i].second->new_symbols.find(key)) {
+            writers[count++] = writers[i];
         }
     }
     return count;
@@ -1653,8 +1648,9 @@ bool ModelDeclaration::writtenMoreThanOnceHere(std::string const& key) {
     if (!memo) {
         return true;
     }
-    if (traitChainsWithin(trait_models_read_in_place)) {
-        return traitWritersInPlace(key, nullptr) + (new_symbols.find(key) ? 1 : 0) > 1;
+    std::array<TraitWriter, trait_models_read_in_place> in_place{};
+    if (std::optional<std::size_t> writer_count = traitWritersWithin(key, in_place.size(), in_place.data())) {
+        return *writer_count + (new_symbols.find(key) ? 1 : 0) > 1;
     }
     auto const& counts = writersHere(*memo, *this);
     auto writers = counts.find(key);
@@ -1693,7 +1689,24 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
         }
     };
     const std::size_t needed = found ? std::size_t{2} : std::size_t{1};
-    if (LookupMemo* memo = active_lookup_memo; memo && !traitChainsWithin(trait_models_read_in_place)) {
+    if (LookupMemo* memo = active_lookup_memo) {
+        // Few trait models: the memo's count, read in place. Each trait
+        // writes the path through the first model of its chain recording it.
+        std::array<TraitWriter, trait_models_read_in_place> in_place{};
+        if (std::optional<std::size_t> in_place_count = traitWritersWithin(key, in_place.size(), in_place.data())) {
+            const std::size_t writer_count = *in_place_count;
+            if (writer_count + (new_symbols.find(key) ? 1 : 0) < needed) {
+                return found;
+            }
+            for (std::size_t i = 0; i < writer_count; ++i) {
+                if (in_place[i].first != found_by) {
+                    if (VarAssignPtr line = in_place[i].second->ownNewSymbolDeclaration(key)) {
+                        take(*in_place[i].first, *in_place[i].second, std::move(line));
+                    }
+                }
+            }
+            return found;
+        }
         auto const& counts = writersHere(*memo, *this);
         auto writers = counts.find(key);
         if (writers == counts.end() || writers->second.count < needed) {
@@ -1720,23 +1733,6 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
         }
         if (kept) {
             kept->second = found;
-        }
-        return found;
-    }
-    if (active_lookup_memo) {
-        // Few trait models: the memo's count, read in place. Each trait
-        // writes the path through the first model of its chain recording it.
-        std::array<TraitWriter, trait_models_read_in_place> writers{};
-        const std::size_t writer_count = traitWritersInPlace(key, writers.data());
-        if (writer_count + (new_symbols.find(key) ? 1 : 0) < needed) {
-            return found;
-        }
-        for (std::size_t i = 0; i < writer_count; ++i) {
-            if (writers[i].first != found_by) {
-                if (VarAssignPtr line = writers[i].second->ownNewSymbolDeclaration(key)) {
-                    take(*writers[i].first, *writers[i].second, std::move(line));
-                }
-            }
         }
         return found;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -297,15 +298,15 @@ private:
     VarAssignPtr narrowestOfTraits(std::string const& key, std::size_t dots, TraitImpl const* found_by,
                                    VarAssignPtr found) const;
 #ifndef SWIG
-    // Whether the chains of the traits this model takes on (those no base
-    // takes on) hold at most `bound` models between them.
-    bool traitChainsWithin(std::size_t bound) const;
     // A trait taken on and the first model of its chain recording a path.
     using TraitWriter = std::pair<TraitImpl const*, ModelDeclaration*>;
-    // The traits (those no base takes on) whose chains record `key`, each
-    // with the first model recording it, written to `writers` (room for one
-    // per trait) when not null; returns how many.
-    std::size_t traitWritersInPlace(std::string const& key, TraitWriter* writers) const;
+    // Where the chains of the traits this model takes on (those no base
+    // takes on) hold at most `bound` models between them: the traits whose
+    // chains record `key`, each with the first model recording it, written
+    // to `writers` (room for `bound`, used while searching), and how many;
+    // else nothing.
+    std::optional<std::size_t> traitWritersWithin(std::string const& key, std::size_t bound,
+                                                  TraitWriter* writers) const;
     // How many of the model's own lines and the traits it takes on write
     // each path, counted once for each memo.
     static std::unordered_map<std::string, LookupMemo::Writers> const& writersHere(LookupMemo& memo,
