@@ -1387,12 +1387,25 @@ void BindLhsTypesVisitor::treeOfTypes(UniformTraitLines& kept) {
     // The nearest group at or above each model met up the chains of bases,
     // each model walked once: a group's parent is the nearest above it.
     std::unordered_map<ModelDeclaration const*, std::size_t> at_or_above;
+    // The traits taken on along the chains: a model taking a trait on is
+    // that trait's too, and so of whatever the trait's own chain reaches.
+    std::vector<ModelDeclaration*> taken;
+    std::unordered_set<ModelDeclaration const*> group_models;
+    auto takeTraitsOf = [&taken](ModelDeclaration& model) {
+        for (auto const& impl : model.getTraits()) {
+            if (ModelDeclaration* trait = impl ? impl->getTraitModel().get() : nullptr) {
+                taken.push_back(trait);
+            }
+        }
+    };
     for (std::size_t g = 0; g < groups; ++g) {
         ModelDeclPtr model = asModel(kept.types[g]);
-        if (!model || !model->getTraits().empty()) {
+        if (!model) {
             return;
         }
         at_or_above.emplace(model.get(), g);
+        group_models.insert(model.get());
+        takeTraitsOf(*model);
     }
     std::vector<std::size_t> parent(groups, none);
     std::vector<ModelDeclaration const*> walked;
@@ -1409,17 +1422,35 @@ void BindLhsTypesVisitor::treeOfTypes(UniformTraitLines& kept) {
                 found = known->second;
                 break;
             }
-            // A model taking a trait on is that trait's too, and a circle
-            // of bases makes no tree.
-            if (!up->getTraits().empty() || !on_walk.insert(up).second) {
+            // A circle of bases makes no tree.
+            if (!on_walk.insert(up).second) {
                 return;
             }
+            takeTraitsOf(*up);
             walked.push_back(up);
         }
         for (ModelDeclaration const* up : walked) {
             at_or_above.emplace(up, found);
         }
         parent[g] = found;
+    }
+    // The bases alone tell which types are narrower than which unless a
+    // trait taken on reaches one of the types, through the traits and
+    // bases of its own: each model reached is met once.
+    std::unordered_set<ModelDeclaration const*> reached;
+    while (!taken.empty()) {
+        ModelDeclaration* trait = taken.back();
+        taken.pop_back();
+        if (!reached.insert(trait).second) {
+            continue;
+        }
+        if (group_models.count(trait) != 0) {
+            return;
+        }
+        takeTraitsOf(*trait);
+        if (ModelDeclaration* base = trait->getExtends().get()) {
+            taken.push_back(base);
+        }
     }
     std::vector<std::vector<std::size_t>> children(groups);
     std::vector<std::size_t> roots;

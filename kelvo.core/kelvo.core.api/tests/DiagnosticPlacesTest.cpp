@@ -2771,11 +2771,19 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
     };
     std::string apart = "L0:\n    z is Int: 0\n";
     std::string chain = "L0:\n    z is Int: 0\nN1 is L0:\n    n1 is Int: 1\n";
+    // The same types each taking a trait on: the trait reaches none of them,
+    // and they stand to one another as without it.
+    std::string apart_taking = "trait W:\n    q is Int: 9\nL0:\n    z is Int: 0\n";
+    std::string chain_taking =
+        "trait W:\n    q is Int: 9\nL0:\n    z is Int: 0\nN1 is L0:\n    with W\n    n1 is Int: 1\n";
     for (std::size_t k = 1; k <= type_count; ++k) {
         const std::string number = std::to_string(k);
         apart += "S" + number + " is L0:\n    s" + number + " is Int: " + number + "\n";
+        apart_taking += "S" + number + " is L0:\n    with W\n    s" + number + " is Int: " + number + "\n";
         if (k > 1) {
             chain += "N" + number + " is N" + std::to_string(k - 1) + ":\n    n" + number + " is Int: " + number + "\n";
+            chain_taking += "N" + number + " is N" + std::to_string(k - 1) + ":\n" +
+                            (k % 3 == 0 ? "    with W\n" : "") + "    n" + number + " is Int: " + number + "\n";
         }
     }
     std::vector<std::string> to_apart;
@@ -2790,6 +2798,13 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
         {"TypesApart", apart, to_apart, "S1", {"h.x.s1", "1"}},
         {"ChainInAMixedOrder", chain, to_chain, "N70", {"h.x.n70", "70"}},
         {"ChainAfterATypeApart", chain + "S1 is L0:\n    s1 is Int: 1\n", apart_first, "S1", {"h.x.s1", "1"}},
+        {"TypesApartTakingATrait", apart_taking, to_apart, "S1", {"h.x.s1", "1"}},
+        {"ChainTakingATraitInAMixedOrder", chain_taking, to_chain, "N70", {"h.x.n70", "70"}},
+        {"ChainTakingATraitAfterATypeApart",
+         chain_taking + "S1 is L0:\n    with W\n    s1 is Int: 1\n",
+         apart_first,
+         "S1",
+         {"h.x.s1", "1"}},
     };
     for (const Case& c : cases) {
         const line_t first_trait_line = static_cast<line_t>(std::count(c.types.begin(), c.types.end(), '\n')) + 1;
@@ -2823,6 +2838,46 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
             EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, c.value.first), c.value.second);
             EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "r"), "0");
         }
+    }
+}
+
+// Traits narrowing one path to types taking traits on, and to those traits
+// themselves: a type is narrower than the traits it takes on (and than
+// their base traits), so the narrowest line is S2, which takes on V, based
+// on W; the others are refused against it (or against V, met first),
+// whatever the order of the `with` lines.
+TEST(DiagnosticPlaces, TraitsNarrowingOnePathToTypesTakingTraitsOnMeetThemAsNarrower) {
+    const std::string types =
+        "trait W:\n    q is Int: 9\ntrait V is W:\n    p is Int: 8\nS1:\n    with W\n    s1 is Int: 1\nS2:\n    with "
+        "V\n    s2 is Int: 2\nS3 is S1:\n    s3 is Int: 3\n";
+    const std::vector<std::string> narrowed_to{"V", "S1", "W", "S2", "S3", "V", "S1"};
+    std::string traits;
+    for (std::size_t i = 0; i < narrowed_to.size(); ++i) {
+        traits += "trait T" + std::to_string(i) + ":\n    h.x becomes " + narrowed_to[i] + "\n";
+    }
+    const std::vector<ErrorAt> expected{{20005, 14, 17, "<no file>"}, {20005, 16, 17, "<no file>"},
+                                        {20005, 18, 17, "<no file>"}, {20005, 22, 17, "<no file>"},
+                                        {20005, 24, 17, "<no file>"}, {20005, 26, 17, "<no file>"}};
+    const std::vector<std::string> texts{"h.x becomes V, which is no S2", "h.x becomes S1, which is no V",
+                                         "h.x becomes W, which is no S2", "h.x becomes S3, which is no S2",
+                                         "h.x becomes V, which is no S2", "h.x becomes S1, which is no S2"};
+    const std::vector<std::vector<std::size_t>> orders{
+        {3, 0, 6, 2, 5, 1, 4}, {0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1, 0}};
+    for (std::vector<std::size_t> const& order : orders) {
+        std::string text = types + traits + "E:\n    x is W\nM:\n    h is E\n";
+        for (std::size_t i : order) text += "    with T" + std::to_string(i) + "\n";
+        text += "    r is Int: h.x.q\n";
+        SCOPED_TRACE(std::to_string(order.front()));
+        KelvoContext context(std::vector<std::string>{});
+        auto root = loadModelFromString(text, std::string("M"), context);
+        ASSERT_EQ(errorsOf(context.getErrors()), expected);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(parameterOf(context.getErrors()[i]), texts[i]);
+        }
+        ASSERT_TRUE(root);
+        EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "h.x.s2"), "2");
+        EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "h.x.p"), "8");
+        EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "r"), "9");
     }
 }
 
