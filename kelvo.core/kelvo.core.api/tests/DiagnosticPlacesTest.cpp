@@ -2881,6 +2881,94 @@ TEST(DiagnosticPlaces, TraitsNarrowingOnePathToTypesTakingTraitsOnMeetThemAsNarr
     }
 }
 
+// A trait narrowing a path to the trait W, which a type among the others
+// (Lw) takes on: W is no type apart from Lw, whose line goes further, so the
+// W line is refused against the member's declared type L, not against the
+// type Ls apart from it met later.
+TEST(DiagnosticPlaces, ANarrowingToATraitTakenOnByAnotherNarrowingsTypeIsNoTypeApart) {
+    const std::string text =
+        "L:\n"
+        "    v is Int: 1\n"
+        "L1 is L:\n"
+        "    w is Int: 2\n"
+        "L2 is L1:\n"
+        "    u is Int: 3\n"
+        "Ls is L:\n"
+        "    s is Int: 4\n"
+        "Q:\n"
+        "    c is L\n"
+        "P:\n"
+        "    b is Q\n"
+        "P2 is P:\n"
+        "    b.c becomes L2\n"
+        "E:\n"
+        "    a is P\n"
+        "trait W:\n"
+        "    q is Int: 7\n"
+        "L3 is L2:\n"
+        "    with W\n"
+        "    t is Int: 5\n"
+        "Lw is L1:\n"
+        "    with W\n"
+        "    y is Int: 6\n"
+        "L4 is L3:\n"
+        "    z is Int: 9\n"
+        "trait U0:\n"
+        "    a.b.c becomes W\n"
+        "trait U14:\n"
+        "    a.b.c becomes L2\n"
+        "trait U15:\n"
+        "    a.b.c becomes Ls\n"
+        "trait U16:\n"
+        "    a.b.c becomes L1\n"
+        "    a.b.c becomes L\n"
+        "    a.b.c becomes L4\n"
+        "trait U17 is U14:\n"
+        "    a.b.c becomes Lw\n"
+        "trait U18:\n"
+        "    a.b.c becomes Ls\n"
+        "trait U19:\n"
+        "    a.b.c becomes W\n"
+        "trait U20:\n"
+        "    a.b.c becomes Ls\n"
+        "trait U21:\n"
+        "    a.b.c becomes W\n"
+        "B:\n"
+        "    a is P\n"
+        "    h is E\n"
+        "Main is B:\n"
+        "    with U17\n"
+        "    with U15\n"
+        "    with U19\n"
+        "    with U18\n"
+        "    with U20\n"
+        "    with U0\n"
+        "    with U16\n"
+        "    with U21\n"
+        "    with U14\n"
+        "    a.b.c becomes Ls\n"
+        "    a.b.c.u: 1\n"
+        "    q2 is Int: a.b.c.v\n";
+    KelvoContext context(std::vector<std::string>{});
+    auto root = loadModelFromString(text, std::string("Main"), context);
+    const std::vector<ErrorAt> expected{
+        {20006, 35, 9, "<no file>"},  {20006, 36, 9, "<no file>"},  {20017, 51, 10, "<no file>"},
+        {20005, 28, 19, "<no file>"}, {20005, 32, 19, "<no file>"}, {20005, 34, 19, "<no file>"},
+        {20005, 40, 19, "<no file>"}, {20005, 42, 19, "<no file>"}, {20005, 44, 19, "<no file>"},
+        {20005, 46, 19, "<no file>"}, {20005, 60, 19, "<no file>"}, {20002, 61, 11, "<no file>"}};
+    ASSERT_EQ(errorsOf(context.getErrors()), expected);
+    const std::vector<std::string> texts{"a.b.c becomes W, which is no L",   "a.b.c becomes Ls, which is no L2",
+                                         "a.b.c becomes L1, which is no L2", "a.b.c becomes Ls, which is no L2",
+                                         "a.b.c becomes W, which is no L",   "a.b.c becomes Ls, which is no L2",
+                                         "a.b.c becomes W, which is no L",   "a.b.c becomes Ls, which is no L2"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(parameterOf(context.getErrors()[3 + i]), texts[i]);
+    }
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "a.b.c.u"), "3");
+    EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "q2"), "1");
+}
+
 // A narrowing refused for disagreeing with one below it is its one fault:
 // the member keeps the type its bases give, for every line through it
 // (before or after it, dotted or in blocks, in derived models and holders),
