@@ -255,6 +255,7 @@ void ModelDeclaration::unbind() {
     values_refused_on_redeclaration.clear();
     value_refused_lines.clear();
     refused_own_declarations.clear();
+    detail::traitLinesChanged();
     invalid_for_this_analysis = false;
     setValid(true);
 }
@@ -384,7 +385,10 @@ std::string ModelDeclaration::getSourceIdOrDefault() const {
 }
 
 ModelDeclPtr ModelDeclaration::getExtends() const { return extends; }
-void ModelDeclaration::setExtends(ModelDeclPtr base) { extends = std::move(base); }
+void ModelDeclaration::setExtends(ModelDeclPtr base) {
+    extends = std::move(base);
+    detail::traitLinesChanged();
+}
 DocPtr ModelDeclaration::getOwningDocument() const { return owning_document.lock(); }
 void ModelDeclaration::setOwningDocument(DocPtr document) { owning_document = document; }
 
@@ -404,6 +408,7 @@ void ModelDeclaration::appendToTraits(TraitImplPtr trait) {
     // model below it would close a cycle as well.
     detail::refuseMemberCycle(*this, trait);
     traits.push_back(std::move(trait));
+    detail::traitLinesChanged();
 }
 
 void ModelDeclaration::appendToDeletions(DeletionPtr deletion) { deletions.push_back(std::move(deletion)); }
@@ -1259,6 +1264,7 @@ bool ModelDeclaration::isInitializable() {
 void ModelDeclaration::setIsNewSymbol(std::string const& symbol_path, NodePtr symbol) {
     // The caller holds the node: it outlives the call.
     Node* node = symbol.get();
+    detail::traitLinesChanged();
     if (new_symbols.insert(symbol_path, std::move(symbol)) || !node || !node->isVarAssignment()) {
         return;
     }
@@ -1278,6 +1284,7 @@ void ModelDeclaration::setIsNewSymbol(std::string const& symbol_path, NodePtr sy
 }
 
 void ModelDeclaration::declarationRefused(VarAssignment const* line) {
+    detail::traitLinesChanged();
     if (!narrowings_before_declarations) {
         return;
     }
@@ -1672,18 +1679,28 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
     // on is not walked for each of its paths.
     // A trait's line refused in its own trait, as declaring a member of the
     // base trait again, declares nothing.
+    // Under a kept answer, every line read is watched: a change of its
+    // validity or type makes the answer one to find again.
+    bool watch = false;
+    auto watched = [&watch](VarAssignPtr line) {
+        if (watch && line) {
+            static_cast<Node&>(*line).read_by_trait_search = true;
+        }
+        return line;
+    };
     auto take = [&](TraitImpl const& trait, ModelDeclaration const& in_trait, VarAssignPtr line) {
+        watched(line);
         if (in_trait.isOwnDeclarationRefused(line.get())) {
             return;
         }
         // A trait's `is` line after its narrowing of the member, refused in
         // this taking as declaring the member again: the narrowing stands.
         if (trait.isDeclarationRefused(line.get())) {
-            if (VarAssignPtr before = in_trait.narrowingBefore(line.get())) {
+            if (VarAssignPtr before = watched(in_trait.narrowingBefore(line.get()))) {
                 line = std::move(before);
             }
         }
-        line = trait.asSeenHere(std::move(line));
+        line = watched(trait.asSeenHere(std::move(line)));
         if (takesOver(line, found, widest_of_traits)) {
             found = std::move(line);
         }
@@ -1712,18 +1729,21 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
         if (writers == counts.end() || writers->second.count < needed) {
             return found;
         }
-        // Where the lines are settled, each read of the path after the
-        // first is answered by the memo: its lines are searched once.
-        std::pair<VarAssignPtr, VarAssignPtr>* kept = nullptr;
-        if (memo->lines_settled) {
-            auto [at, fresh] = memo->narrowest.try_emplace(
-                LookupMemo::NarrowestKey{this, found_by, found.get(), widest_of_traits, key});
-            if (!fresh) {
-                return at->second.second;
-            }
-            kept = &at->second;
-            kept->first = found;
+        // Each read of the path after the first is answered by the memo
+        // while no line it read, no refusal, recorded path, base or trait
+        // changed since (where the lines are settled, nothing does): its
+        // lines are searched once between changes.
+        const std::uint64_t generation = detail::traitLinesGeneration();
+        auto [at, fresh] = memo->narrowest.try_emplace(
+            LookupMemo::NarrowestKey{this, found_by, found.get(), widest_of_traits, key});
+        LookupMemo::Narrowest* kept = &at->second;
+        if (!fresh && (memo->lines_settled || kept->generation == generation)) {
+            return kept->answer;
         }
+        kept->found = found;
+        kept->generation = generation;
+        watch = true;
+        watched(found);
         for (auto const& [trait, in_trait] : writers->second.traits) {
             if (trait != found_by) {
                 if (VarAssignPtr line = in_trait->ownNewSymbolDeclaration(key)) {
@@ -1731,9 +1751,7 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
                 }
             }
         }
-        if (kept) {
-            kept->second = found;
-        }
+        kept->answer = found;
         return found;
     }
     for (auto const& trait : traits) {

@@ -377,6 +377,48 @@ TEST_F(ModelDeclarationTest, IndexedChainsAnswerAsThePlainSearch) {
 
 // --- Member searches ----------------------------------------------------------
 
+// Under a memo, the narrowest of many traits' lines of a path is kept from
+// one lookup to the next, and found again after any change it depends on: a
+// line made invalid or valid again, a line's type bound anew, a line its
+// trait refuses.
+TEST_F(ModelDeclarationTest, NarrowestOfManyTraitsFollowsChangesUnderTheMemo) {
+    auto wide = model("Wide");
+    auto mid = model("Mid");
+    mid->setExtends(wide);
+    auto narrow = model("Narrow");
+    narrow->setExtends(mid);
+    auto base_x = declare(path({"x"}), "Wide");
+    base_x->setType(wide);
+    auto base = model("B", {base_x});
+    base->setIsNewSymbol("x", base_x);
+    auto m = model("M");
+    m->setExtends(base);
+    constexpr int narrowest = 3;
+    std::vector<VarAssignPtr> lines;
+    std::vector<ModelDeclPtr> traits;
+    for (int i = 0; i < 10; ++i) {
+        lines.push_back(declare(path({"x"}), i == narrowest ? "Narrow" : "Mid", TokenType::Becomes));
+        lines.back()->setType(i == narrowest ? narrow : mid);
+        traits.push_back(model("U" + std::to_string(i), {lines.back()}, TokenType::Trait));
+        traits.back()->setIsNewSymbol("x", lines.back());
+        implement(m, traits.back());
+    }
+
+    ModelDeclaration::LookupMemo memo;
+    EXPECT_EQ(m->lookupDeclaration("x"), lines[narrowest]);
+    EXPECT_EQ(m->lookupDeclaration("x"), lines[narrowest]);
+    lines[narrowest]->setValid(false);
+    EXPECT_EQ(m->lookupDeclaration("x"), lines[0]);
+    lines[narrowest]->setValid(true);
+    EXPECT_EQ(m->lookupDeclaration("x"), lines[narrowest]);
+    lines[narrowest]->setType(mid);
+    EXPECT_EQ(m->lookupDeclaration("x"), lines[0]);
+    lines[7]->setType(narrow);
+    EXPECT_EQ(m->lookupDeclaration("x"), lines[7]);
+    traits[7]->refuseOwnDeclaration(lines[7].get());
+    EXPECT_EQ(m->lookupDeclaration("x"), lines[0]);
+}
+
 TEST_F(ModelDeclarationTest, FindFirstMemberPrefersOwnMembers) {
     auto base_x = declare(path({"x"}), "Real");
     auto base_y = declare(path({"y"}), "Real");

@@ -5,6 +5,7 @@
 #include <kelvo/VisitedSet.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -187,8 +188,9 @@ public:
         std::unordered_map<ModelDeclaration const*, std::unordered_map<ModelDeclaration const*, bool>> assignable;
         // narrowestOfTraits of a model taking many traits on, by model,
         // path, the trait that found the line and that line (kept alive, so
-        // that no other line takes its address), under a memo whose lines
-        // are settled: the answer and the line it was asked of.
+        // that no other line takes its address): the answer, the line it was
+        // asked of, and the count of changes it was found at (a memo whose
+        // lines are settled sees none).
         struct NarrowestKey {
             ModelDeclaration const* model;
             TraitImpl const* found_by;
@@ -209,7 +211,12 @@ public:
                 return hash * 2 + (at.widest ? 1 : 0);
             }
         };
-        std::unordered_map<NarrowestKey, std::pair<VarAssignPtr, VarAssignPtr>, NarrowestKeyHash> narrowest;
+        struct Narrowest {
+            VarAssignPtr found;
+            VarAssignPtr answer;
+            std::uint64_t generation = 0;
+        };
+        std::unordered_map<NarrowestKey, Narrowest, NarrowestKeyHash> narrowest;
         LookupMemo* outer = nullptr;
         bool in_use_from_birth = true;
         bool lines_settled = false;
@@ -266,6 +273,7 @@ public:
     // member's first declaration.
     void refuseOwnDeclaration(VarAssignment const* line) {
         refused_own_declarations.insert(line);
+        detail::traitLinesChanged();
         declarationRefused(line);
     }
     bool isOwnDeclarationRefused(VarAssignment const* line) const {

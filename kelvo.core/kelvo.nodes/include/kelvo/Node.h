@@ -34,6 +34,18 @@ using ExprPtr = std::shared_ptr<Expression>;
 KELVO_ALL_NODE_KINDS(KELVO_NODE_POINTER_ALIAS)
 #undef KELVO_NODE_POINTER_ALIAS
 
+#ifndef SWIG
+namespace detail {
+// Counts the changes that can alter which of a model's traits' lines of a
+// path is the narrowest: the validity or type of a line such a search has
+// read, a trait taking's or a model's refusals, recorded paths, bases and
+// traits. A search's kept answer holds for as long as the count is the one
+// it was found at.
+std::uint64_t traitLinesGeneration();
+void traitLinesChanged();
+}  // namespace detail
+#endif
+
 }  // namespace Kelvo
 
 using TopoPathPtr = std::shared_ptr<Kelvo::TopologicalPath>;
@@ -85,6 +97,13 @@ public:
 private:
     NodeType node_type;
     bool valid = true;
+
+protected:
+    // Whether a search for the narrowest of a model's traits' lines kept an
+    // answer that read this line: a change of its validity or type counts
+    // as a change of those lines.
+    bool read_by_trait_search = false;
+    friend class ModelDeclaration;
 };
 
 // Double-dispatch visitor. Every operation does nothing by default; a visitor
