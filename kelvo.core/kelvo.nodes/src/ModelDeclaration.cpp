@@ -666,6 +666,11 @@ public:
     // Whether a model of the indexed chain of `model` takes a trait.
     bool takesTraits(ModelDeclaration const* model) const { return levels.at(model).traits; }
 
+    // Whether `model` is in the reach of a trait some indexed model takes
+    // on: its chain of bases and the traits these take on. A model no trait
+    // reaches is a type of an indexed model through that model's chain alone.
+    bool reachedByTraits(ModelDeclaration const* model) const { return trait_reach.count(model) != 0; }
+
     // Whether `ancestor` is the indexed `model` or lies on its chain.
     bool reaches(ModelDeclaration const* model, ModelDeclaration const* ancestor) const {
         return levels.count(ancestor) && onChainOf(ancestor, model);
@@ -841,12 +846,29 @@ private:
         }
     };
     std::unordered_set<std::pair<ModelDeclaration const*, VarAssignment const*>, EntryHash> from_traits;
+    // The models the traits of the indexed models reach, each walked once.
+    std::unordered_set<ModelDeclaration const*> trait_reach;
+    std::vector<ModelDeclaration*> reach_pending;
+
+    void reachFrom(ModelDeclaration* trait_model) {
+        reach_pending.assign(1, trait_model);
+        while (!reach_pending.empty()) {
+            ModelDeclaration* in_reach = reach_pending.back();
+            reach_pending.pop_back();
+            if (!in_reach || !trait_reach.insert(in_reach).second) continue;
+            reach_pending.push_back(in_reach->getExtends().get());
+            for (auto const& taken : in_reach->getTraits()) {
+                if (taken) reach_pending.push_back(taken->getTraitModel().get());
+            }
+        }
+    }
 
     // A model whose base model is indexed.
     void add(ModelDeclaration* model) {
         Level level;
         for (auto& trait : model->getTraits()) {
             level.traits = level.traits || (trait && trait->getTraitModel());
+            if (trait) reachFrom(trait->getTraitModel().get());
         }
         if (ModelDeclaration* base = baseOf(model)) {
             level.depth = levels.at(base).depth + 1;
@@ -973,19 +995,29 @@ constexpr std::size_t walked_in_place_under_memo = 8;
 // The memo's index of the chain of `model` when that chain is longer than a
 // walk in place and none of its models takes a trait, which a search would
 // enter before the base model; null otherwise.
-ChainIndex const* traitlessLongChainIndex(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model) {
+ChainIndex const* longChainIndex(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model) {
     ModelDeclaration const* end = model;
     for (std::size_t steps = 0; end && steps <= walked_in_place_under_memo; ++steps) {
         end = end->getExtends().get();
     }
     if (!end) return nullptr;
     ChainIndex& index = chainIndexOf(memo);
-    return index.indexChainOf(model) && !index.takesTraits(model) ? &index : nullptr;
+    return index.indexChainOf(model) ? &index : nullptr;
 }
 
+ChainIndex const* traitlessLongChainIndex(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model) {
+    ChainIndex const* index = longChainIndex(memo, model);
+    return index && !index->takesTraits(model) ? index : nullptr;
+}
+
+// A target no trait of the indexed chains reaches is answered by the chain
+// alone, whatever traits its models take on.
 std::optional<bool> indexedAssignable(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model,
                                       ModelDeclaration const* target) {
-    if (ChainIndex const* index = traitlessLongChainIndex(memo, model)) return index->reaches(model, target);
+    ChainIndex const* index = longChainIndex(memo, model);
+    if (index && (!index->takesTraits(model) || !index->reachedByTraits(target))) {
+        return index->reaches(model, target);
+    }
     return std::nullopt;
 }
 
