@@ -446,18 +446,20 @@ TEST_F(ModelDeclarationTest, NarrowestOfManyTraitsFollowsChangesUnderTheMemo) {
     }
 
     ModelDeclaration::LookupMemo memo;
-    EXPECT_EQ(m->lookupDeclaration("x"), lines[narrowest]);
-    EXPECT_EQ(m->lookupDeclaration("x"), lines[narrowest]);
+    const TokenVector x = path({"x"});
+    auto lookup = [&] { return m->lookupDeclarationFromSegments(x, 0, 0); };
+    EXPECT_EQ(lookup(), lines[narrowest]);
+    EXPECT_EQ(lookup(), lines[narrowest]);
     lines[narrowest]->setValid(false);
-    EXPECT_EQ(m->lookupDeclaration("x"), lines[0]);
+    EXPECT_EQ(lookup(), lines[0]);
     lines[narrowest]->setValid(true);
-    EXPECT_EQ(m->lookupDeclaration("x"), lines[narrowest]);
+    EXPECT_EQ(lookup(), lines[narrowest]);
     lines[narrowest]->setType(mid);
-    EXPECT_EQ(m->lookupDeclaration("x"), lines[0]);
+    EXPECT_EQ(lookup(), lines[0]);
     lines[7]->setType(narrow);
-    EXPECT_EQ(m->lookupDeclaration("x"), lines[7]);
+    EXPECT_EQ(lookup(), lines[7]);
     traits[7]->refuseOwnDeclaration(lines[7].get());
-    EXPECT_EQ(m->lookupDeclaration("x"), lines[0]);
+    EXPECT_EQ(lookup(), lines[0]);
 }
 
 TEST_F(ModelDeclarationTest, FindFirstMemberPrefersOwnMembers) {
