@@ -55,21 +55,8 @@ KELVO_NODE_KINDS(KELVO_NODE_ACCEPT, KELVO_NO_ACCEPT)
 
 void Node::unbind() {}
 
-bool Node::isValid() const { return valid; }
-void Node::setValid(bool is_valid) {
-    if (read_by_trait_search && valid != is_valid) {
-        detail::traitLinesChanged();
-    }
-    valid = is_valid;
-}
-
 namespace detail {
-namespace {
 std::atomic<std::uint64_t> trait_lines_generation{0};
-}  // namespace
-
-std::uint64_t traitLinesGeneration() { return trait_lines_generation.load(std::memory_order_relaxed); }
-void traitLinesChanged() { trait_lines_generation.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace detail
 
 bool Node::isType() const {

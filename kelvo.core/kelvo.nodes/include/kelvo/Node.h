@@ -4,6 +4,7 @@
 #include <kelvo/NodeKinds.def>
 #include <kelvo/Token.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,8 +42,9 @@ namespace detail {
 // read, a trait taking's or a model's refusals, recorded paths, bases and
 // traits. A search's kept answer holds for as long as the count is the one
 // it was found at.
-std::uint64_t traitLinesGeneration();
-void traitLinesChanged();
+extern std::atomic<std::uint64_t> trait_lines_generation;
+inline std::uint64_t traitLinesGeneration() { return trait_lines_generation.load(std::memory_order_relaxed); }
+inline void traitLinesChanged() { trait_lines_generation.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace detail
 #endif
 
@@ -78,8 +80,13 @@ public:
     virtual void unbind();
 
     NodeType getNodeType() const { return node_type; }
-    bool isValid() const;
-    void setValid(bool valid);
+    bool isValid() const { return valid; }
+    void setValid(bool is_valid) {
+        if (read_by_trait_search && valid != is_valid) {
+            detail::traitLinesChanged();
+        }
+        valid = is_valid;
+    }
 
 #define KELVO_NODE_KIND_TEST(name, number, pointer) \
     bool is##name() const { return node_type == NodeType::name; }
