@@ -1391,7 +1391,15 @@ void BindLhsTypesVisitor::treeOfTypes(UniformTraitLines& kept) {
     // that trait's too, and so of whatever the trait's own chain reaches.
     std::vector<ModelDeclaration*> taken;
     std::unordered_set<ModelDeclaration const*> group_models;
-    auto takeTraitsOf = [&taken](ModelDeclaration& model) {
+    // The models whose traits are taken here, marked once those traits are
+    // all in the shared set (a return before then leaves them unmarked).
+    std::vector<ModelDeclaration*> taking;
+    auto takeTraitsOf = [this, &taken, &taking](ModelDeclaration& model) {
+        auto known = traits_taken_of.find(&model);
+        if (known != traits_taken_of.end() && known->second == model.getTraits().size()) {
+            return;
+        }
+        taking.push_back(&model);
         for (auto const& impl : model.getTraits()) {
             if (ModelDeclaration* trait = impl ? impl->getTraitModel().get() : nullptr) {
                 taken.push_back(trait);
@@ -1437,19 +1445,23 @@ void BindLhsTypesVisitor::treeOfTypes(UniformTraitLines& kept) {
     // The bases alone tell which types are narrower than which unless a
     // trait taken on reaches one of the types, through the traits and
     // bases of its own: each model reached is met once.
-    std::unordered_set<ModelDeclaration const*> reached;
     while (!taken.empty()) {
         ModelDeclaration* trait = taken.back();
         taken.pop_back();
-        if (!reached.insert(trait).second) {
+        if (!reached_through_traits.insert(trait).second) {
             continue;
-        }
-        if (group_models.count(trait) != 0) {
-            return;
         }
         takeTraitsOf(*trait);
         if (ModelDeclaration* base = trait->getExtends().get()) {
             taken.push_back(base);
+        }
+    }
+    for (ModelDeclaration* model : taking) {
+        traits_taken_of[model] = model->getTraits().size();
+    }
+    for (ModelDeclaration const* model : group_models) {
+        if (reached_through_traits.count(model) != 0) {
+            return;
         }
     }
     std::vector<std::vector<std::size_t>> children(groups);
