@@ -1523,12 +1523,33 @@ void BindLhsTypesVisitor::treeOfTypes(UniformTraitLines& kept) {
     // The nearest group at or above each model met up the chains of bases,
     // each model walked once: a group's parent is the nearest above it.
     std::unordered_map<ModelDeclaration const*, std::size_t> at_or_above;
+    // The traits taken on along the chains: a model taking a trait on is
+    // that trait's too, and so of whatever the trait's own chain reaches.
+    std::vector<ModelDeclaration*> taken;
+    std::unordered_set<ModelDeclaration const*> group_models;
+    // The models whose traits are taken here, marked once those traits are
+    // all in the shared set (a return before then leaves them unmarked).
+    std::vector<ModelDeclaration*> taking;
+    auto takeTraitsOf = [this, &taken, &taking](ModelDeclaration& model) {
+        auto known = traits_taken_of.find(&model);
+        if (known != traits_taken_of.end() && known->second == model.getTraits().size()) {
+            return;
+        }
+        taking.push_back(&model);
+        for (auto const& impl : model.getTraits()) {
+            if (ModelDeclaration* trait = impl ? impl->getTraitModel().get() : nullptr) {
+                taken.push_back(trait);
+            }
+        }
+    };
     for (std::size_t g = 0; g < groups; ++g) {
         ModelDeclPtr model = asModel(kept.types[g]);
-        if (!model || !model->getTraits().empty()) {
+        if (!model) {
             return;
         }
         at_or_above.emplace(model.get(), g);
+        group_models.insert(model.get());
+        takeTraitsOf(*model);
     }
     std::vector<std::size_t> parent(groups, none);
     std::vector<ModelDeclaration const*> walked;
@@ -1545,17 +1566,39 @@ void BindLhsTypesVisitor::treeOfTypes(UniformTraitLines& kept) {
                 found = known->second;
                 break;
             }
-            // A model taking a trait on is that trait's too, and a circle
-            // of bases makes no tree.
-            if (!up->getTraits().empty() || !on_walk.insert(up).second) {
+            // A circle of bases makes no tree.
+            if (!on_walk.insert(up).second) {
                 return;
             }
+            takeTraitsOf(*up);
             walked.push_back(up);
         }
         for (ModelDeclaration const* up : walked) {
             at_or_above.emplace(up, found);
         }
         parent[g] = found;
+    }
+    // The bases alone tell which types are narrower than which unless a
+    // trait taken on reaches one of the types, through the traits and
+    // bases of its own: each model reached is met once.
+    while (!taken.empty()) {
+        ModelDeclaration* trait = taken.back();
+        taken.pop_back();
+        if (!reached_through_traits.insert(trait).second) {
+            continue;
+        }
+        takeTraitsOf(*trait);
+        if (ModelDeclaration* base = trait->getExtends().get()) {
+            taken.push_back(base);
+        }
+    }
+    for (ModelDeclaration* model : taking) {
+        traits_taken_of[model] = model->getTraits().size();
+    }
+    for (ModelDeclaration const* model : group_models) {
+        if (reached_through_traits.count(model) != 0) {
+            return;
+        }
     }
     std::vector<std::vector<std::size_t>> children(groups);
     std::vector<std::size_t> roots;

@@ -357,6 +357,31 @@ def traits_narrowing_a_holders_path_to_a_long_chain(n, _):
     return Case("M", text=text)
 
 
+def traits_narrowing_a_holders_path_to_a_long_chain_taking_a_trait(n, _):
+    # As traits-narrowing-a-holders-path-to-a-long-chain, every type of the
+    # chain taking a trait on as well: the types still make a tree of bases,
+    # the trait reaching none of them.
+    order = list(range(n))
+    random.Random(n).shuffle(order)
+    text = "trait W:\n    q is Int: 0\nT0:\n    with W\n    z0 is Int: 0\n"
+    text += "".join("T%d is T%d:\n    with W\n    z%d is Int: %d\n" % (i, i - 1, i, i) for i in range(1, n))
+    text += "".join("trait U%d:\n    h.a becomes T%d\n" % (i, order[i]) for i in range(n))
+    text += "E:\n    a is T0\nM:\n    h is E\n" + "".join("    with U%d\n" % i for i in range(n))
+    return Case("M", text=text)
+
+
+def traits_narrowing_a_member_written(n, _):
+    # n traits narrowing one member to two types one based on the other, and
+    # n lines writing each a value below it: each write's path meets the
+    # traits' lines of the member.
+    text = "R:\n" + "".join("    v%d is Int: 0\n" % i for i in range(n)) + "R2 is R:\n    w is Int: 1\n"
+    text += "H:\n    c is R\nH2 is H:\n    c becomes R2\n"
+    text += "".join("trait U%d:\n    x becomes %s\n" % (i, "H2" if i % 2 else "H") for i in range(n))
+    text += "B:\n    x is H\nM is B:\n" + "".join("    with U%d\n" % i for i in range(n))
+    text += "".join("    x.c.v%d: %d\n" % (i, i) for i in range(n))
+    return Case("M", text=text)
+
+
 def traits_narrowing_paths_mixed(n, _):
     # n traits narrowing a member, a held member's and a deeper held path to
     # a few types, beside members of types not found and lines reading the
@@ -1476,6 +1501,9 @@ DIMENSIONS = [
     ("traits-narrowing-one-member-to-a-long-chain-read", traits_narrowing_one_member_to_a_long_chain_read, "analysis"),
     ("traits-narrowing-a-holders-path-to-a-long-chain", traits_narrowing_a_holders_path_to_a_long_chain, "analysis"),
     ("traits-narrowing-paths-mixed", traits_narrowing_paths_mixed, "analysis"),
+    ("traits-narrowing-a-holders-path-to-a-long-chain-taking-a-trait",
+     traits_narrowing_a_holders_path_to_a_long_chain_taking_a_trait, "analysis"),
+    ("traits-narrowing-a-member-written", traits_narrowing_a_member_written, "analysis"),
     ("trait-chain-takers", trait_chain_takers, "analysis"),
     ("chain-taking-based-traits", chain_taking_based_traits, "analysis"),
     ("trait-chain-member-types", trait_chain_member_types, "analysis"),

@@ -2877,11 +2877,19 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
     };
     std::string apart = "L0:\n    z is Int: 0\n";
     std::string chain = "L0:\n    z is Int: 0\nN1 is L0:\n    n1 is Int: 1\n";
+    // The same types each taking a trait on: the trait reaches none of them,
+    // and they stand to one another as without it.
+    std::string apart_taking = "trait W:\n    q is Int: 9\nL0:\n    z is Int: 0\n";
+    std::string chain_taking =
+        "trait W:\n    q is Int: 9\nL0:\n    z is Int: 0\nN1 is L0:\n    with W\n    n1 is Int: 1\n";
     for (std::size_t k = 1; k <= type_count; ++k) {
         const std::string number = std::to_string(k);
         apart += "S" + number + " is L0:\n    s" + number + " is Int: " + number + "\n";
+        apart_taking += "S" + number + " is L0:\n    with W\n    s" + number + " is Int: " + number + "\n";
         if (k > 1) {
             chain += "N" + number + " is N" + std::to_string(k - 1) + ":\n    n" + number + " is Int: " + number + "\n";
+            chain_taking += "N" + number + " is N" + std::to_string(k - 1) + ":\n" +
+                            (k % 3 == 0 ? "    with W\n" : "") + "    n" + number + " is Int: " + number + "\n";
         }
     }
     std::vector<std::string> to_apart;
@@ -2896,6 +2904,14 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
         {"TypesApart", apart, to_apart, "S1", {"h.x.s1", "1"}, 'S'},
         {"ChainInAMixedOrder", chain, to_chain, "N70", {"h.x.n70", "70"}, '-'},
         {"ChainAfterATypeApart", chain + "S1 is L0:\n    s1 is Int: 1\n", apart_first, "S1", {"h.x.s1", "1"}, 'N'},
+        {"TypesApartTakingATrait", apart_taking, to_apart, "S1", {"h.x.s1", "1"}, 'S'},
+        {"ChainTakingATraitInAMixedOrder", chain_taking, to_chain, "N70", {"h.x.n70", "70"}, '-'},
+        {"ChainTakingATraitAfterATypeApart",
+         chain_taking + "S1 is L0:\n    with W\n    s1 is Int: 1\n",
+         apart_first,
+         "S1",
+         {"h.x.s1", "1"},
+         'N'},
     };
     for (const Case& c : cases) {
         const line_t first_trait_line = static_cast<line_t>(std::count(c.types.begin(), c.types.end(), '\n')) + 1;
@@ -2930,6 +2946,134 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
             EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "r"), "0");
         }
     }
+}
+
+// Traits narrowing one path to types taking traits on, and to those traits
+// themselves: a type is narrower than the traits it takes on (and than
+// their base traits), so the narrowest line is S2, which takes on V, based
+// on W; the others are refused against it (or against V, met first),
+// whatever the order of the `with` lines.
+TEST(DiagnosticPlaces, TraitsNarrowingOnePathToTypesTakingTraitsOnMeetThemAsNarrower) {
+    const std::string types =
+        "trait W:\n    q is Int: 9\ntrait V is W:\n    p is Int: 8\nS1:\n    with W\n    s1 is Int: 1\nS2:\n    with "
+        "V\n    s2 is Int: 2\nS3 is S1:\n    s3 is Int: 3\n";
+    const std::vector<std::string> narrowed_to{"V", "S1", "W", "S2", "S3", "V", "S1"};
+    std::string traits;
+    for (std::size_t i = 0; i < narrowed_to.size(); ++i) {
+        traits += "trait T" + std::to_string(i) + ":\n    h.x becomes " + narrowed_to[i] + "\n";
+    }
+    const std::vector<ErrorAt> expected{{20005, 14, 17, "<no file>"}, {20005, 16, 17, "<no file>"},
+                                        {20005, 18, 17, "<no file>"}, {20005, 22, 17, "<no file>"},
+                                        {20005, 24, 17, "<no file>"}, {20005, 26, 17, "<no file>"}};
+    const std::vector<std::string> texts{"h.x becomes V, which is no S2", "h.x becomes S1, which is no V",
+                                         "h.x becomes W, which is no S2", "h.x becomes S3, which is no S2",
+                                         "h.x becomes V, which is no S2", "h.x becomes S1, which is no S2"};
+    const std::vector<std::vector<std::size_t>> orders{
+        {3, 0, 6, 2, 5, 1, 4}, {0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1, 0}};
+    for (std::vector<std::size_t> const& order : orders) {
+        std::string text = types + traits + "E:\n    x is W\nM:\n    h is E\n";
+        for (std::size_t i : order) text += "    with T" + std::to_string(i) + "\n";
+        text += "    r is Int: h.x.q\n";
+        SCOPED_TRACE(std::to_string(order.front()));
+        KelvoContext context(std::vector<std::string>{});
+        auto root = loadModelFromString(text, std::string("M"), context);
+        ASSERT_EQ(errorsOf(context.getErrors()), expected);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(parameterOf(context.getErrors()[i]), texts[i]);
+        }
+        ASSERT_TRUE(root);
+        EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "h.x.s2"), "2");
+        EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "h.x.p"), "8");
+        EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "r"), "9");
+    }
+}
+
+// A trait narrowing a path to the trait W, which a type among the others
+// (Lw) takes on: W is no type apart from Lw, whose line goes further, so the
+// W line is refused against the member's declared type L, not against the
+// type Ls apart from it met later.
+TEST(DiagnosticPlaces, ANarrowingToATraitTakenOnByAnotherNarrowingsTypeIsNoTypeApart) {
+    const std::string text =
+        "L:\n"
+        "    v is Int: 1\n"
+        "L1 is L:\n"
+        "    w is Int: 2\n"
+        "L2 is L1:\n"
+        "    u is Int: 3\n"
+        "Ls is L:\n"
+        "    s is Int: 4\n"
+        "Q:\n"
+        "    c is L\n"
+        "P:\n"
+        "    b is Q\n"
+        "P2 is P:\n"
+        "    b.c becomes L2\n"
+        "E:\n"
+        "    a is P\n"
+        "trait W:\n"
+        "    q is Int: 7\n"
+        "L3 is L2:\n"
+        "    with W\n"
+        "    t is Int: 5\n"
+        "Lw is L1:\n"
+        "    with W\n"
+        "    y is Int: 6\n"
+        "L4 is L3:\n"
+        "    z is Int: 9\n"
+        "trait U0:\n"
+        "    a.b.c becomes W\n"
+        "trait U14:\n"
+        "    a.b.c becomes L2\n"
+        "trait U15:\n"
+        "    a.b.c becomes Ls\n"
+        "trait U16:\n"
+        "    a.b.c becomes L1\n"
+        "    a.b.c becomes L\n"
+        "    a.b.c becomes L4\n"
+        "trait U17 is U14:\n"
+        "    a.b.c becomes Lw\n"
+        "trait U18:\n"
+        "    a.b.c becomes Ls\n"
+        "trait U19:\n"
+        "    a.b.c becomes W\n"
+        "trait U20:\n"
+        "    a.b.c becomes Ls\n"
+        "trait U21:\n"
+        "    a.b.c becomes W\n"
+        "B:\n"
+        "    a is P\n"
+        "    h is E\n"
+        "Main is B:\n"
+        "    with U17\n"
+        "    with U15\n"
+        "    with U19\n"
+        "    with U18\n"
+        "    with U20\n"
+        "    with U0\n"
+        "    with U16\n"
+        "    with U21\n"
+        "    with U14\n"
+        "    a.b.c becomes Ls\n"
+        "    a.b.c.u: 1\n"
+        "    q2 is Int: a.b.c.v\n";
+    KelvoContext context(std::vector<std::string>{});
+    auto root = loadModelFromString(text, std::string("Main"), context);
+    const std::vector<ErrorAt> expected{
+        {20006, 35, 9, "<no file>"},  {20006, 36, 9, "<no file>"},  {20017, 51, 10, "<no file>"},
+        {20005, 28, 19, "<no file>"}, {20005, 32, 19, "<no file>"}, {20005, 34, 19, "<no file>"},
+        {20005, 40, 19, "<no file>"}, {20005, 42, 19, "<no file>"}, {20005, 44, 19, "<no file>"},
+        {20005, 46, 19, "<no file>"}, {20005, 60, 19, "<no file>"}, {20002, 61, 11, "<no file>"}};
+    ASSERT_EQ(errorsOf(context.getErrors()), expected);
+    const std::vector<std::string> texts{"a.b.c becomes W, which is no L",   "a.b.c becomes Ls, which is no L2",
+                                         "a.b.c becomes L1, which is no L2", "a.b.c becomes Ls, which is no L2",
+                                         "a.b.c becomes W, which is no L",   "a.b.c becomes Ls, which is no L2",
+                                         "a.b.c becomes W, which is no L",   "a.b.c becomes Ls, which is no L2"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(parameterOf(context.getErrors()[3 + i]), texts[i]);
+    }
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "a.b.c.u"), "3");
+    EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "q2"), "1");
 }
 
 // A narrowing refused for disagreeing with one below it is its one fault:

@@ -255,6 +255,7 @@ void ModelDeclaration::unbind() {
     values_refused_on_redeclaration.clear();
     value_refused_lines.clear();
     refused_own_declarations.clear();
+    detail::traitLinesChanged();
     invalid_for_this_analysis = false;
     setValid(true);
 }
@@ -384,7 +385,10 @@ std::string ModelDeclaration::getSourceIdOrDefault() const {
 }
 
 ModelDeclPtr ModelDeclaration::getExtends() const { return extends; }
-void ModelDeclaration::setExtends(ModelDeclPtr base) { extends = std::move(base); }
+void ModelDeclaration::setExtends(ModelDeclPtr base) {
+    extends = std::move(base);
+    detail::traitLinesChanged();
+}
 DocPtr ModelDeclaration::getOwningDocument() const { return owning_document.lock(); }
 void ModelDeclaration::setOwningDocument(DocPtr document) { owning_document = document; }
 
@@ -404,6 +408,7 @@ void ModelDeclaration::appendToTraits(TraitImplPtr trait) {
     // model below it would close a cycle as well.
     detail::refuseMemberCycle(*this, trait);
     traits.push_back(std::move(trait));
+    detail::traitLinesChanged();
 }
 
 void ModelDeclaration::appendToDeletions(DeletionPtr deletion) { deletions.push_back(std::move(deletion)); }
@@ -661,6 +666,11 @@ public:
     // Whether a model of the indexed chain of `model` takes a trait.
     bool takesTraits(ModelDeclaration const* model) const { return levels.at(model).traits; }
 
+    // Whether `model` is in the reach of a trait some indexed model takes
+    // on: its chain of bases and the traits these take on. A model no trait
+    // reaches is a type of an indexed model through that model's chain alone.
+    bool reachedByTraits(ModelDeclaration const* model) const { return trait_reach.count(model) != 0; }
+
     // Whether `ancestor` is the indexed `model` or lies on its chain.
     bool reaches(ModelDeclaration const* model, ModelDeclaration const* ancestor) const {
         return levels.count(ancestor) && onChainOf(ancestor, model);
@@ -836,12 +846,29 @@ private:
         }
     };
     std::unordered_set<std::pair<ModelDeclaration const*, VarAssignment const*>, EntryHash> from_traits;
+    // The models the traits of the indexed models reach, each walked once.
+    std::unordered_set<ModelDeclaration const*> trait_reach;
+    std::vector<ModelDeclaration*> reach_pending;
+
+    void reachFrom(ModelDeclaration* trait_model) {
+        reach_pending.assign(1, trait_model);
+        while (!reach_pending.empty()) {
+            ModelDeclaration* in_reach = reach_pending.back();
+            reach_pending.pop_back();
+            if (!in_reach || !trait_reach.insert(in_reach).second) continue;
+            reach_pending.push_back(in_reach->getExtends().get());
+            for (auto const& taken : in_reach->getTraits()) {
+                if (taken) reach_pending.push_back(taken->getTraitModel().get());
+            }
+        }
+    }
 
     // A model whose base model is indexed.
     void add(ModelDeclaration* model) {
         Level level;
         for (auto& trait : model->getTraits()) {
             level.traits = level.traits || (trait && trait->getTraitModel());
+            if (trait) reachFrom(trait->getTraitModel().get());
         }
         if (ModelDeclaration* base = baseOf(model)) {
             level.depth = levels.at(base).depth + 1;
@@ -968,19 +995,29 @@ constexpr std::size_t walked_in_place_under_memo = 8;
 // The memo's index of the chain of `model` when that chain is longer than a
 // walk in place and none of its models takes a trait, which a search would
 // enter before the base model; null otherwise.
-ChainIndex const* traitlessLongChainIndex(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model) {
+ChainIndex const* longChainIndex(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model) {
     ModelDeclaration const* end = model;
     for (std::size_t steps = 0; end && steps <= walked_in_place_under_memo; ++steps) {
         end = end->getExtends().get();
     }
     if (!end) return nullptr;
     ChainIndex& index = chainIndexOf(memo);
-    return index.indexChainOf(model) && !index.takesTraits(model) ? &index : nullptr;
+    return index.indexChainOf(model) ? &index : nullptr;
 }
 
+ChainIndex const* traitlessLongChainIndex(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model) {
+    ChainIndex const* index = longChainIndex(memo, model);
+    return index && !index->takesTraits(model) ? index : nullptr;
+}
+
+// A target no trait of the indexed chains reaches is answered by the chain
+// alone, whatever traits its models take on.
 std::optional<bool> indexedAssignable(ModelDeclaration::LookupMemo const& memo, ModelDeclaration* model,
                                       ModelDeclaration const* target) {
-    if (ChainIndex const* index = traitlessLongChainIndex(memo, model)) return index->reaches(model, target);
+    ChainIndex const* index = longChainIndex(memo, model);
+    if (index && (!index->takesTraits(model) || !index->reachedByTraits(target))) {
+        return index->reaches(model, target);
+    }
     return std::nullopt;
 }
 
@@ -1259,6 +1296,7 @@ bool ModelDeclaration::isInitializable() {
 void ModelDeclaration::setIsNewSymbol(std::string const& symbol_path, NodePtr symbol) {
     // The caller holds the node: it outlives the call.
     Node* node = symbol.get();
+    detail::traitLinesChanged();
     if (new_symbols.insert(symbol_path, std::move(symbol)) || !node || !node->isVarAssignment()) {
         return;
     }
@@ -1278,6 +1316,7 @@ void ModelDeclaration::setIsNewSymbol(std::string const& symbol_path, NodePtr sy
 }
 
 void ModelDeclaration::declarationRefused(VarAssignment const* line) {
+    detail::traitLinesChanged();
     if (!narrowings_before_declarations) {
         return;
     }
@@ -1610,7 +1649,11 @@ std::unordered_map<std::string, ModelDeclaration::LookupMemo::Writers> const& Mo
     return at->second;
 }
 
-bool ModelDeclaration::traitChainsWithin(std::size_t bound) const {
+std::optional<std::size_t> ModelDeclaration::traitWritersWithin(std::string const& key, std::size_t bound,
+                                                                TraitWriter* writers) const {
+    // One walk lists the models of the chains in `writers`, up to the bound;
+    // only then are they asked for the path, so that a model taking many
+    // traits on asks none.
     std::size_t models = 0;
     for (auto const& trait : traits) {
         if (!trait || trait->isTakenByABase()) {
@@ -1619,30 +1662,21 @@ bool ModelDeclaration::traitChainsWithin(std::size_t bound) const {
         Visited trait_chain;
         for (ModelDeclaration* in_trait = trait->getTraitModel().get(); in_trait && trait_chain.insert(in_trait);
              in_trait = in_trait->extends.get()) {
-            if (++models > bound) {
-                return false;
+            if (models == bound) {
+                return std::nullopt;
             }
+            writers[models++] = {trait.get(), in_trait};
         }
     }
-    return true;
-}
-
-std::size_t ModelDeclaration::traitWritersInPlace(std::string const& key, TraitWriter* writers) const {
+    // Each trait's first model recording the path, kept in place: the
+    // list is read ahead of where it is written.
     std::size_t count = 0;
-    for (auto const& trait : traits) {
-        if (!trait || trait->isTakenByABase()) {
+    for (std::size_t i = 0; i < models; ++i) {
+        if (count != 0 && writers[count - 1].first == writers[i].first) {
             continue;
         }
-        Visited trait_chain;
-        for (ModelDeclaration* in_trait = trait->getTraitModel().get(); in_trait && trait_chain.insert(in_trait);
-             in_trait = in_trait->extends.get()) {
-            if (in_trait->new_symbols.find(key)) {
-                if (writers) {
-                    writers[count] = {trait.get(), in_trait};
-                }
-                ++count;
-                break;
-            }
+        if (writers[i].second->new_symbols.find(key)) {
+            writers[count++] = writers[i];
         }
     }
     return count;
@@ -1653,8 +1687,9 @@ bool ModelDeclaration::writtenMoreThanOnceHere(std::string const& key) {
     if (!memo) {
         return true;
     }
-    if (traitChainsWithin(trait_models_read_in_place)) {
-        return traitWritersInPlace(key, nullptr) + (new_symbols.find(key) ? 1 : 0) > 1;
+    std::array<TraitWriter, trait_models_read_in_place> in_place{};
+    if (std::optional<std::size_t> writer_count = traitWritersWithin(key, in_place.size(), in_place.data())) {
+        return *writer_count + (new_symbols.find(key) ? 1 : 0) > 1;
     }
     auto const& counts = writersHere(*memo, *this);
     auto writers = counts.find(key);
@@ -1676,41 +1711,71 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
     // on is not walked for each of its paths.
     // A trait's line refused in its own trait, as declaring a member of the
     // base trait again, declares nothing.
+    // Under a kept answer, every line read is watched: a change of its
+    // validity or type makes the answer one to find again.
+    bool watch = false;
+    auto watched = [&watch](VarAssignPtr line) {
+        if (watch && line) {
+            static_cast<Node&>(*line).read_by_trait_search = true;
+        }
+        return line;
+    };
     auto take = [&](TraitImpl const& trait, ModelDeclaration const& in_trait, VarAssignPtr line) {
+        watched(line);
         if (in_trait.isOwnDeclarationRefused(line.get())) {
             return;
         }
         // A trait's `is` line after its narrowing of the member, refused in
         // this taking as declaring the member again: the narrowing stands.
         if (trait.isDeclarationRefused(line.get())) {
-            if (VarAssignPtr before = in_trait.narrowingBefore(line.get())) {
+            if (VarAssignPtr before = watched(in_trait.narrowingBefore(line.get()))) {
                 line = std::move(before);
             }
         }
-        line = trait.asSeenHere(std::move(line));
+        line = watched(trait.asSeenHere(std::move(line)));
         if (takesOver(line, found, widest_of_traits)) {
             found = std::move(line);
         }
     };
     const std::size_t needed = found ? std::size_t{2} : std::size_t{1};
-    if (LookupMemo* memo = active_lookup_memo; memo && !traitChainsWithin(trait_models_read_in_place)) {
+    if (LookupMemo* memo = active_lookup_memo) {
+        // Few trait models: the memo's count, read in place. Each trait
+        // writes the path through the first model of its chain recording it.
+        std::array<TraitWriter, trait_models_read_in_place> in_place{};
+        if (std::optional<std::size_t> in_place_count = traitWritersWithin(key, in_place.size(), in_place.data())) {
+            const std::size_t writer_count = *in_place_count;
+            if (writer_count + (new_symbols.find(key) ? 1 : 0) < needed) {
+                return found;
+            }
+            for (std::size_t i = 0; i < writer_count; ++i) {
+                if (in_place[i].first != found_by) {
+                    if (VarAssignPtr line = in_place[i].second->ownNewSymbolDeclaration(key)) {
+                        take(*in_place[i].first, *in_place[i].second, std::move(line));
+                    }
+                }
+            }
+            return found;
+        }
         auto const& counts = writersHere(*memo, *this);
         auto writers = counts.find(key);
         if (writers == counts.end() || writers->second.count < needed) {
             return found;
         }
-        // Where the lines are settled, each read of the path after the
-        // first is answered by the memo: its lines are searched once.
-        std::pair<VarAssignPtr, VarAssignPtr>* kept = nullptr;
-        if (memo->lines_settled) {
-            auto [at, fresh] = memo->narrowest.try_emplace(
-                LookupMemo::NarrowestKey{this, found_by, found.get(), widest_of_traits, key});
-            if (!fresh) {
-                return at->second.second;
-            }
-            kept = &at->second;
-            kept->first = found;
+        // Each read of the path after the first is answered by the memo
+        // while no line it read, no refusal, recorded path, base or trait
+        // changed since (where the lines are settled, nothing does): its
+        // lines are searched once between changes.
+        const std::uint64_t generation = detail::traitLinesGeneration();
+        auto [at, fresh] = memo->narrowest.try_emplace(
+            LookupMemo::NarrowestKey{this, found_by, found.get(), widest_of_traits, key});
+        LookupMemo::Narrowest* kept = &at->second;
+        if (!fresh && (memo->lines_settled || kept->generation == generation)) {
+            return kept->answer;
         }
+        kept->found = found;
+        kept->generation = generation;
+        watch = true;
+        watched(found);
         for (auto const& [trait, in_trait] : writers->second.traits) {
             if (trait != found_by) {
                 if (VarAssignPtr line = in_trait->ownNewSymbolDeclaration(key)) {
@@ -1718,26 +1783,7 @@ VarAssignPtr ModelDeclaration::narrowestOfTraits(std::string const& key, std::si
                 }
             }
         }
-        if (kept) {
-            kept->second = found;
-        }
-        return found;
-    }
-    if (active_lookup_memo) {
-        // Few trait models: the memo's count, read in place. Each trait
-        // writes the path through the first model of its chain recording it.
-        std::array<TraitWriter, trait_models_read_in_place> writers{};
-        const std::size_t writer_count = traitWritersInPlace(key, writers.data());
-        if (writer_count + (new_symbols.find(key) ? 1 : 0) < needed) {
-            return found;
-        }
-        for (std::size_t i = 0; i < writer_count; ++i) {
-            if (writers[i].first != found_by) {
-                if (VarAssignPtr line = writers[i].second->ownNewSymbolDeclaration(key)) {
-                    take(*writers[i].first, *writers[i].second, std::move(line));
-                }
-            }
-        }
+        kept->answer = found;
         return found;
     }
     for (auto const& trait : traits) {

@@ -24,6 +24,8 @@
 #include <kelvo/Unary.h>
 #include <kelvo/VarAssignment.h>
 
+#include <atomic>
+
 namespace Kelvo {
 
 Node::Node(NodeType node_type) : node_type(node_type) {}
@@ -53,8 +55,9 @@ KELVO_NODE_KINDS(KELVO_NODE_ACCEPT, KELVO_NO_ACCEPT)
 
 void Node::unbind() {}
 
-bool Node::isValid() const { return valid; }
-void Node::setValid(bool is_valid) { valid = is_valid; }
+namespace detail {
+std::atomic<std::uint64_t> trait_lines_generation{0};
+}  // namespace detail
 
 bool Node::isType() const {
     return node_type == NodeType::ModelDeclaration || node_type == NodeType::ArrayType ||

@@ -39,6 +39,7 @@ void TraitImpl::unbind() {
 
 void TraitImpl::refuseWrittenLine(VarAssignment const* line, VarAssignPtr copy) {
     refused_lines.emplace(line, std::move(copy));
+    detail::traitLinesChanged();
 }
 
 VarAssignPtr TraitImpl::asSeenHere(VarAssignPtr line) const {
@@ -52,6 +53,7 @@ VarAssignPtr TraitImpl::asSeenHere(VarAssignPtr line) const {
 void TraitImpl::forgetRefusedLines() {
     refused_lines.clear();
     refused_declarations.clear();
+    detail::traitLinesChanged();
 }
 
 void TraitImpl::unbindOwn() {
@@ -59,6 +61,7 @@ void TraitImpl::unbindOwn() {
     trait_model.reset();
     refused_lines.clear();
     refused_declarations.clear();
+    detail::traitLinesChanged();
     for (auto& annotation : annotations) {
         if (annotation) {
             annotation->unbind();
@@ -75,11 +78,17 @@ TokenVector& TraitImpl::getSegments() { return segments.tokens(); }
 
 ModelDeclPtr TraitImpl::getTraitModel() const { return trait_model; }
 
-void TraitImpl::setTraitModel(ModelDeclPtr model) { trait_model = std::move(model); }
+void TraitImpl::setTraitModel(ModelDeclPtr model) {
+    trait_model = std::move(model);
+    detail::traitLinesChanged();
+}
 
 TraitImplPtr TraitImpl::getExtends() const { return extends; }
 
-void TraitImpl::setExtends(TraitImplPtr base) { extends = std::move(base); }
+void TraitImpl::setExtends(TraitImplPtr base) {
+    extends = std::move(base);
+    detail::traitLinesChanged();
+}
 
 ModelDeclPtr TraitImpl::getOwningModel() const { return owning_model.lock(); }
 

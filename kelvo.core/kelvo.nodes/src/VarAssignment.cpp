@@ -54,7 +54,7 @@ void VarAssignment::unbind() {
     owning_model.reset();
     outer_assignment.reset();
     lhs_declarations.clear();
-    type.reset();
+    setType(nullptr);
     for (auto const& annotation : annotations) {
         if (annotation) {
             annotation->unbind();
@@ -81,7 +81,12 @@ void VarAssignment::setValue(ExprPtr v) { value = std::move(v); }
 std::vector<VarAssignPtr>& VarAssignment::getLhsDeclarations() { return lhs_declarations; }
 void VarAssignment::setLhsDeclarations(std::vector<VarAssignPtr> const& l) { lhs_declarations = l; }
 TypePtr VarAssignment::getType() const { return type; }
-void VarAssignment::setType(TypePtr t) { type = std::move(t); }
+void VarAssignment::setType(TypePtr t) {
+    if (read_by_trait_search && t != type) {
+        detail::traitLinesChanged();
+    }
+    type = std::move(t);
+}
 DocPtr VarAssignment::getOwningDocument() const { return owning_document.lock(); }
 void VarAssignment::setOwningDocument(DocPtr d) { owning_document = d; }
 ModelDeclPtr VarAssignment::getOwningModel() const { return owning_model.lock(); }

@@ -377,6 +377,91 @@ TEST_F(ModelDeclarationTest, IndexedChainsAnswerAsThePlainSearch) {
 
 // --- Member searches ----------------------------------------------------------
 
+// A long chain whose every level takes a trait on answers which models it is
+// assignable to from its own bases, unless a trait reaches the target: here
+// a trait based on a model of the chain, taken low on it, makes the levels
+// below that model assignable to it as well, and a trait of a trait is
+// reached too. Every level answers as the plain search, in either order.
+TEST_F(ModelDeclarationTest, ChainsTakingTraitsAnswerAssignabilityAsThePlainSearch) {
+    constexpr int depth = 30;
+    constexpr int reached = 24;  // the chain model a trait is based on
+    constexpr int taker = 10;    // the level taking that trait
+    auto every = model("Every", {}, TokenType::Trait);
+    auto deeper = model("Deeper", {}, TokenType::Trait);
+    implement(every, deeper);
+    auto unrelated = model("Unrelated");
+    std::vector<ModelDeclPtr> chain;
+    for (int i = 0; i < depth; ++i) {
+        chain.push_back(model("C" + std::to_string(i)));
+        if (i > 0) chain.back()->setExtends(chain[i - 1]);
+        implement(chain.back(), every);
+    }
+    auto back = model("Back", {}, TokenType::Trait);
+    back->setExtends(chain[reached]);
+    implement(chain[taker], back);
+    std::vector<ModelDeclPtr> targets = chain;
+    targets.insert(targets.end(), {every, deeper, back, unrelated});
+
+    for (bool downwards : {true, false}) {
+        SCOPED_TRACE(downwards ? "from the bottom first" : "from the top first");
+        ModelDeclaration::LookupMemo memo;
+        for (int k = 0; k < depth; ++k) {
+            const int i = downwards ? depth - 1 - k : k;
+            for (std::size_t t = 0; t < targets.size(); ++t) {
+                SCOPED_TRACE("level " + std::to_string(i) + ", target " + targets[t]->getName());
+                const bool expected = t < static_cast<std::size_t>(depth)
+                                          ? static_cast<int>(t) <= i || (i >= taker && static_cast<int>(t) <= reached)
+                                          : targets[t] != unrelated && (targets[t] != back || i >= taker);
+                EXPECT_EQ(chain[i]->isAssignableTo(targets[t]), expected);
+            }
+        }
+    }
+}
+
+// Under a memo, the narrowest of many traits' lines of a path is kept from
+// one lookup to the next, and found again after any change it depends on: a
+// line made invalid or valid again, a line's type bound anew, a line its
+// trait refuses.
+TEST_F(ModelDeclarationTest, NarrowestOfManyTraitsFollowsChangesUnderTheMemo) {
+    auto wide = model("Wide");
+    auto mid = model("Mid");
+    mid->setExtends(wide);
+    auto narrow = model("Narrow");
+    narrow->setExtends(mid);
+    auto base_x = declare(path({"x"}), "Wide");
+    base_x->setType(wide);
+    auto base = model("B", {base_x});
+    base->setIsNewSymbol("x", base_x);
+    auto m = model("M");
+    m->setExtends(base);
+    constexpr int narrowest = 3;
+    std::vector<VarAssignPtr> lines;
+    std::vector<ModelDeclPtr> traits;
+    for (int i = 0; i < 10; ++i) {
+        lines.push_back(declare(path({"x"}), i == narrowest ? "Narrow" : "Mid", TokenType::Becomes));
+        lines.back()->setType(i == narrowest ? narrow : mid);
+        traits.push_back(model("U" + std::to_string(i), {lines.back()}, TokenType::Trait));
+        traits.back()->setIsNewSymbol("x", lines.back());
+        implement(m, traits.back());
+    }
+
+    ModelDeclaration::LookupMemo memo;
+    const TokenVector x = path({"x"});
+    auto lookup = [&] { return m->lookupDeclarationFromSegments(x, 0, 0); };
+    EXPECT_EQ(lookup(), lines[narrowest]);
+    EXPECT_EQ(lookup(), lines[narrowest]);
+    lines[narrowest]->setValid(false);
+    EXPECT_EQ(lookup(), lines[0]);
+    lines[narrowest]->setValid(true);
+    EXPECT_EQ(lookup(), lines[narrowest]);
+    lines[narrowest]->setType(mid);
+    EXPECT_EQ(lookup(), lines[0]);
+    lines[7]->setType(narrow);
+    EXPECT_EQ(lookup(), lines[7]);
+    traits[7]->refuseOwnDeclaration(lines[7].get());
+    EXPECT_EQ(lookup(), lines[0]);
+}
+
 TEST_F(ModelDeclarationTest, FindFirstMemberPrefersOwnMembers) {
     auto base_x = declare(path({"x"}), "Real");
     auto base_y = declare(path({"y"}), "Real");

@@ -341,7 +341,16 @@ private:
     std::map<std::pair<ModelDeclaration const*, std::string>, UniformTraitLines> uniform_trait_lines;
     // Sets in_tree, with the numbers and trees it tells of, where the
     // types make such a tree.
-    static void treeOfTypes(UniformTraitLines& kept);
+    void treeOfTypes(UniformTraitLines& kept);
+    // Every model reached so far through the traits taken on by the models
+    // the trees of types met, with their traits' bases and traits, and the
+    // models whose traits are in it (with how many they took): shared by all
+    // the paths bound, so a long chain of traits is walked once, not once
+    // per narrowed path. A type found in it may be narrower than another
+    // through a trait; the tree is then not made (the search without it
+    // gives the same answers).
+    std::unordered_set<ModelDeclaration const*> reached_through_traits;
+    std::unordered_map<ModelDeclaration const*, std::size_t> traits_taken_of;
     UniformTraitLines const* uniformTraitLines(ModelDeclaration& model, TokenVector const& full, std::size_t first,
                                                std::size_t last, std::vector<std::size_t> const& writing);
     // Set once a refused copy of a trait's line has a type other than the

@@ -5,8 +5,10 @@
 #include <kelvo/VisitedSet.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -186,8 +188,9 @@ public:
         std::unordered_map<ModelDeclaration const*, std::unordered_map<ModelDeclaration const*, bool>> assignable;
         // narrowestOfTraits of a model taking many traits on, by model,
         // path, the trait that found the line and that line (kept alive, so
-        // that no other line takes its address), under a memo whose lines
-        // are settled: the answer and the line it was asked of.
+        // that no other line takes its address): the answer, the line it was
+        // asked of, and the count of changes it was found at (a memo whose
+        // lines are settled sees none).
         struct NarrowestKey {
             ModelDeclaration const* model;
             TraitImpl const* found_by;
@@ -208,7 +211,12 @@ public:
                 return hash * 2 + (at.widest ? 1 : 0);
             }
         };
-        std::unordered_map<NarrowestKey, std::pair<VarAssignPtr, VarAssignPtr>, NarrowestKeyHash> narrowest;
+        struct Narrowest {
+            VarAssignPtr found;
+            VarAssignPtr answer;
+            std::uint64_t generation = 0;
+        };
+        std::unordered_map<NarrowestKey, Narrowest, NarrowestKeyHash> narrowest;
         LookupMemo* outer = nullptr;
         bool in_use_from_birth = true;
         bool lines_settled = false;
@@ -265,6 +273,7 @@ public:
     // member's first declaration.
     void refuseOwnDeclaration(VarAssignment const* line) {
         refused_own_declarations.insert(line);
+        detail::traitLinesChanged();
         declarationRefused(line);
     }
     bool isOwnDeclarationRefused(VarAssignment const* line) const {
@@ -297,15 +306,15 @@ private:
     VarAssignPtr narrowestOfTraits(std::string const& key, std::size_t dots, TraitImpl const* found_by,
                                    VarAssignPtr found) const;
 #ifndef SWIG
-    // Whether the chains of the traits this model takes on (those no base
-    // takes on) hold at most `bound` models between them.
-    bool traitChainsWithin(std::size_t bound) const;
     // A trait taken on and the first model of its chain recording a path.
     using TraitWriter = std::pair<TraitImpl const*, ModelDeclaration*>;
-    // The traits (those no base takes on) whose chains record `key`, each
-    // with the first model recording it, written to `writers` (room for one
-    // per trait) when not null; returns how many.
-    std::size_t traitWritersInPlace(std::string const& key, TraitWriter* writers) const;
+    // Where the chains of the traits this model takes on (those no base
+    // takes on) hold at most `bound` models between them: the traits whose
+    // chains record `key`, each with the first model recording it, written
+    // to `writers` (room for `bound`, used while searching), and how many;
+    // else nothing.
+    std::optional<std::size_t> traitWritersWithin(std::string const& key, std::size_t bound,
+                                                  TraitWriter* writers) const;
     // How many of the model's own lines and the traits it takes on write
     // each path, counted once for each memo.
     static std::unordered_map<std::string, LookupMemo::Writers> const& writersHere(LookupMemo& memo,

@@ -4,6 +4,7 @@
 #include <kelvo/NodeKinds.def>
 #include <kelvo/Token.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,19 @@ using ExprPtr = std::shared_ptr<Expression>;
 #define KELVO_NODE_POINTER_ALIAS(name, number, pointer) using pointer = std::shared_ptr<name>;
 KELVO_ALL_NODE_KINDS(KELVO_NODE_POINTER_ALIAS)
 #undef KELVO_NODE_POINTER_ALIAS
+
+#ifndef SWIG
+namespace detail {
+// Counts the changes that can alter which of a model's traits' lines of a
+// path is the narrowest: the validity or type of a line such a search has
+// read, a trait taking's or a model's refusals, recorded paths, bases and
+// traits. A search's kept answer holds for as long as the count is the one
+// it was found at.
+extern std::atomic<std::uint64_t> trait_lines_generation;
+inline std::uint64_t traitLinesGeneration() { return trait_lines_generation.load(std::memory_order_relaxed); }
+inline void traitLinesChanged() { trait_lines_generation.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace detail
+#endif
 
 }  // namespace Kelvo
 
@@ -66,8 +80,13 @@ public:
     virtual void unbind();
 
     NodeType getNodeType() const { return node_type; }
-    bool isValid() const;
-    void setValid(bool valid);
+    bool isValid() const { return valid; }
+    void setValid(bool is_valid) {
+        if (read_by_trait_search && valid != is_valid) {
+            detail::traitLinesChanged();
+        }
+        valid = is_valid;
+    }
 
 #define KELVO_NODE_KIND_TEST(name, number, pointer) \
     bool is##name() const { return node_type == NodeType::name; }
@@ -85,6 +104,13 @@ public:
 private:
     NodeType node_type;
     bool valid = true;
+
+protected:
+    // Whether a search for the narrowest of a model's traits' lines kept an
+    // answer that read this line: a change of its validity or type counts
+    // as a change of those lines.
+    bool read_by_trait_search = false;
+    friend class ModelDeclaration;
 };
 
 // Double-dispatch visitor. Every operation does nothing by default; a visitor

@@ -51,7 +51,10 @@ public:
     // that the implementing model holds already with another type: refused
     // in this taking, it declares nothing here, and lookups through this
     // implementation pass it by to the member's first declaration.
-    void refuseDeclaration(VarAssignment const* line) { refused_declarations.insert(line); }
+    void refuseDeclaration(VarAssignment const* line) {
+        refused_declarations.insert(line);
+        detail::traitLinesChanged();
+    }
     bool isDeclarationRefused(VarAssignment const* line) const {
         return !refused_declarations.empty() && refused_declarations.count(line) != 0;
     }
@@ -61,6 +64,7 @@ public:
     bool isTakenByABase() const { return taken_by_a_base; }
     void setTakenByABase(bool taken) {
         taken_by_a_base = taken;
+        detail::traitLinesChanged();
         stands_for.reset();
         written_between.reset();
     }
