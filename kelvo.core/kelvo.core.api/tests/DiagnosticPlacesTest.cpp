@@ -2951,8 +2951,9 @@ TEST(DiagnosticPlaces, ManyTraitsNarrowingOnePathToManyTypesStandAsToAFew) {
 // Traits narrowing one path to types taking traits on, and to those traits
 // themselves: a type is narrower than the traits it takes on (and than
 // their base traits), so the narrowest line is S2, which takes on V, based
-// on W; the others are refused against it (or against V, met first),
-// whatever the order of the `with` lines.
+// on W; the lines of V and W agree with it, the others (types apart from
+// it) are refused against it (or against V, met first), whatever the order
+// of the `with` lines.
 TEST(DiagnosticPlaces, TraitsNarrowingOnePathToTypesTakingTraitsOnMeetThemAsNarrower) {
     const std::string types =
         "trait W:\n    q is Int: 9\ntrait V is W:\n    p is Int: 8\nS1:\n    with W\n    s1 is Int: 1\nS2:\n    with "
@@ -2962,12 +2963,10 @@ TEST(DiagnosticPlaces, TraitsNarrowingOnePathToTypesTakingTraitsOnMeetThemAsNarr
     for (std::size_t i = 0; i < narrowed_to.size(); ++i) {
         traits += "trait T" + std::to_string(i) + ":\n    h.x becomes " + narrowed_to[i] + "\n";
     }
-    const std::vector<ErrorAt> expected{{20005, 14, 17, "<no file>"}, {20005, 16, 17, "<no file>"},
-                                        {20005, 18, 17, "<no file>"}, {20005, 22, 17, "<no file>"},
-                                        {20005, 24, 17, "<no file>"}, {20005, 26, 17, "<no file>"}};
-    const std::vector<std::string> texts{"h.x becomes V, which is no S2", "h.x becomes S1, which is no V",
-                                         "h.x becomes W, which is no S2", "h.x becomes S3, which is no S2",
-                                         "h.x becomes V, which is no S2", "h.x becomes S1, which is no S2"};
+    const std::vector<ErrorAt> expected{
+        {20005, 16, 17, "<no file>"}, {20005, 22, 17, "<no file>"}, {20005, 26, 17, "<no file>"}};
+    const std::vector<std::string> texts{"h.x becomes S1, which is no V", "h.x becomes S3, which is no S2",
+                                         "h.x becomes S1, which is no S2"};
     const std::vector<std::vector<std::size_t>> orders{
         {3, 0, 6, 2, 5, 1, 4}, {0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1, 0}};
     for (std::vector<std::size_t> const& order : orders) {
@@ -2989,9 +2988,10 @@ TEST(DiagnosticPlaces, TraitsNarrowingOnePathToTypesTakingTraitsOnMeetThemAsNarr
 }
 
 // A trait narrowing a path to the trait W, which a type among the others
-// (Lw) takes on: W is no type apart from Lw, whose line goes further, so the
-// W line is refused against the member's declared type L, not against the
-// type Ls apart from it met later.
+// (Lw) takes on: W is no type apart from Lw, but Lw's line is of a refused
+// taking; the taking model's own narrowing to Ls stands above its traits'
+// lines, and those that are no narrowing of Ls (W, L2, L1) are refused
+// against it.
 TEST(DiagnosticPlaces, ANarrowingToATraitTakenOnByAnotherNarrowingsTypeIsNoTypeApart) {
     const std::string text =
         "L:\n"
@@ -3060,19 +3060,17 @@ TEST(DiagnosticPlaces, ANarrowingToATraitTakenOnByAnotherNarrowingsTypeIsNoTypeA
     auto root = loadModelFromString(text, std::string("Main"), context);
     const std::vector<ErrorAt> expected{
         {20006, 35, 9, "<no file>"},  {20006, 36, 9, "<no file>"},  {20017, 51, 10, "<no file>"},
-        {20005, 28, 19, "<no file>"}, {20005, 32, 19, "<no file>"}, {20005, 34, 19, "<no file>"},
-        {20005, 40, 19, "<no file>"}, {20005, 42, 19, "<no file>"}, {20005, 44, 19, "<no file>"},
-        {20005, 46, 19, "<no file>"}, {20005, 60, 19, "<no file>"}, {20002, 61, 11, "<no file>"}};
+        {20005, 28, 19, "<no file>"}, {20005, 30, 19, "<no file>"}, {20005, 34, 19, "<no file>"},
+        {20005, 42, 19, "<no file>"}, {20005, 46, 19, "<no file>"}, {20002, 61, 11, "<no file>"}};
     ASSERT_EQ(errorsOf(context.getErrors()), expected);
-    const std::vector<std::string> texts{"a.b.c becomes W, which is no L",   "a.b.c becomes Ls, which is no L2",
-                                         "a.b.c becomes L1, which is no L2", "a.b.c becomes Ls, which is no L2",
-                                         "a.b.c becomes W, which is no L",   "a.b.c becomes Ls, which is no L2",
-                                         "a.b.c becomes W, which is no L",   "a.b.c becomes Ls, which is no L2"};
+    const std::vector<std::string> texts{"a.b.c becomes W, which is no Ls", "a.b.c becomes L2, which is no Ls",
+                                         "a.b.c becomes L1, which is no Ls", "a.b.c becomes W, which is no Ls",
+                                         "a.b.c becomes W, which is no Ls"};
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(parameterOf(context.getErrors()[3 + i]), texts[i]);
     }
     ASSERT_TRUE(root);
-    EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "a.b.c.u"), "3");
+    EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "a.b.c.s"), "4");
     EXPECT_EQ(Kelvo::Testing::LoadedValues::read(root, "q2"), "1");
 }
 
