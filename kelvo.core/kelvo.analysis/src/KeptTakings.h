@@ -82,20 +82,7 @@ public:
     // narrowest of the model's own line, its kept takings' lines and its
     // base's answer.
     VarAssignPtr firstThroughKeptTakings(ModelDeclaration& model, std::string const& key) {
-        // The chain is walked down to a known answer once, and each model's
-        // answer is kept on the way back up.
-        std::vector<ModelDeclaration*> walked;
-        VarAssignPtr answer;
-        VisitedSet<ModelDeclaration> models;
-        for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
-            if (auto known = kept_declarations.find(std::make_pair(at, key)); known != kept_declarations.end()) {
-                answer = known->second;
-                break;
-            }
-            walked.push_back(at);
-        }
-        for (auto level = walked.rbegin(); level != walked.rend(); ++level) {
-            ModelDeclaration& at = **level;
+        return alongChain(kept_declarations, model, key, [&key](ModelDeclaration& at, VarAssignPtr below) {
             VarAssignPtr here;
             // A narrowing of the model's own refused narrows nothing.
             if (VarAssignPtr own = declaredIn(at, key); own && !at.isOwnDeclarationRefused(own.get()) &&
@@ -103,10 +90,8 @@ public:
                 here = std::move(own);
             }
             here = withKeptTakings(at, key, std::move(here));
-            answer = narrowerOf(std::move(here), std::move(answer));
-            kept_declarations.emplace(std::make_pair(&at, key), answer);
-        }
-        return answer;
+            return narrowerOf(std::move(here), std::move(below));
+        });
     }
 
     // The line a member is left with where a refused line stood, as
@@ -115,23 +100,8 @@ public:
     // an earlier, a taking a base made again included; past a trait's refused
     // line, its base trait's), else its base's answer.
     VarAssignPtr lastThroughKeptTakings(ModelDeclaration& model, std::string const& key) {
-        // As with the narrowest line: the chain is walked down to a known
-        // answer once, and each model's answer is kept on the way back up.
-        std::vector<ModelDeclaration*> walked;
-        VarAssignPtr answer;
-        VisitedSet<ModelDeclaration> models;
-        for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
-            if (auto known = last_declarations.find(std::make_pair(at, key)); known != last_declarations.end()) {
-                answer = known->second;
-                break;
-            }
-            walked.push_back(at);
-        }
-        for (auto level = walked.rbegin(); level != walked.rend(); ++level) {
-            answer = keptIn(**level, key, answer);
-            last_declarations.emplace(std::make_pair(*level, key), answer);
-        }
-        return answer;
+        return alongChain(last_declarations, model, key,
+                          [&key](ModelDeclaration& at, VarAssignPtr below) { return keptIn(at, key, below); });
     }
 
     // Whether `line`, a line of the trait `from`, is refused by every taking
@@ -139,18 +109,8 @@ public:
     // there being one. Each model's answer is kept on the way back up, so a
     // chain is walked once for a line, however many reads ask.
     bool refusedByEveryKeptTaking(ModelDeclaration& model, ModelDeclaration const& from, VarAssignment& line) {
-        std::vector<ModelDeclaration*> walked;
-        Taken answer = Taken::None;
-        VisitedSet<ModelDeclaration> models;
-        for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
-            if (auto known = line_takings.find(std::make_pair(at, &line)); known != line_takings.end()) {
-                answer = known->second;
-                break;
-            }
-            walked.push_back(at);
-        }
-        for (auto level = walked.rbegin(); level != walked.rend(); ++level) {
-            ModelDeclaration& at = **level;
+        VarAssignment const* key = &line;
+        auto step = [&from, &line](ModelDeclaration& at, Taken answer) {
             for (TraitImplPtr const& impl : at.getTraits()) {
                 if (answer == Taken::Kept) {
                     break;
@@ -174,12 +134,34 @@ public:
                     break;
                 }
             }
-            line_takings.emplace(std::make_pair(&at, &line), answer);
-        }
-        return answer == Taken::Refused;
+            return answer;
+        };
+        return alongChain(line_takings, model, key, step) == Taken::Refused;
     }
 
 private:
+    // The answer of `model` in `memo`, each model's answer made by `step`
+    // from its base's: the chain is walked down to a known answer once, and
+    // each model's answer is kept on the way back up, so a chain is walked
+    // once for a key however many ask.
+    template <typename Memo, typename Key, typename Step>
+    static typename Memo::mapped_type alongChain(Memo& memo, ModelDeclaration& model, Key const& key, Step&& step) {
+        std::vector<ModelDeclaration*> walked;
+        typename Memo::mapped_type answer{};
+        VisitedSet<ModelDeclaration> models;
+        for (ModelDeclaration* at = &model; at && models.insert(at); at = at->getExtends().get()) {
+            if (auto known = memo.find(std::make_pair(at, key)); known != memo.end()) {
+                answer = known->second;
+                break;
+            }
+            walked.push_back(at);
+        }
+        for (auto level = walked.rbegin(); level != walked.rend(); ++level) {
+            answer = step(**level, std::move(answer));
+            memo.emplace(std::make_pair(*level, key), answer);
+        }
+        return answer;
+    }
     // `here` met by the lines the model's kept takings give the member, in
     // the order of its `with` lines.
     static VarAssignPtr withKeptTakings(ModelDeclaration& at, std::string const& key, VarAssignPtr here) {
