@@ -736,16 +736,28 @@ VarAssignPtr BindExpressionTypesVisitor::narrowedByTraits(ModelDeclaration& mode
     return narrowed;
 }
 
+namespace {
+
+// The names of `segments` from `first` on, joined with dots (`a.b.c`).
+std::string dottedPath(TokenVector const& segments, std::size_t first) {
+    std::string path;
+    for (std::size_t at = first; at < segments.size(); ++at) {
+        if (at > first) {
+            path += '.';
+        }
+        path += segments[at].lexeme;
+    }
+    return path;
+}
+
+}  // namespace
+
 VarAssignPtr BindExpressionTypesVisitor::keptBeside(ModelDeclaration& model, VarAssignPtr declaration,
                                                     TokenVector const& segments, std::size_t first) {
     if (!declaration || !anyTakingRefused() || first >= segments.size()) {
         return declaration;
     }
-    std::string key(segments[first].lexeme);
-    for (std::size_t at = first + 1; at < segments.size(); ++at) {
-        key += '.';
-        key += segments[at].lexeme;
-    }
+    const std::string key = dottedPath(segments, first);
     VarAssignPtr kept = kept_takings->unlessOfRefusedTaking(model, declaration, key);
     if (kept != declaration) {
         return kept;
@@ -796,14 +808,7 @@ VarAssignPtr BindExpressionTypesVisitor::findHolderDeclaration(MemberAccess& nod
         if (!declaration || declaration->isValid() || declaration->operatorType() != TokenType::Becomes) {
             return declaration;
         }
-        std::string key;
-        for (std::size_t at = first; at < path.size(); ++at) {
-            if (at > first) {
-                key += '.';
-            }
-            key += path[at].lexeme;
-        }
-        return unlessRefusedNarrowing(model, std::move(declaration), key);
+        return unlessRefusedNarrowing(model, std::move(declaration), dottedPath(path, first));
     };
     // The owner's own lines name the whole path from its root.
     if (root && chain.size() <= reach) {

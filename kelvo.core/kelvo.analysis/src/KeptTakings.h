@@ -234,13 +234,15 @@ private:
         if (!current || !next) {
             return current ? current : next;
         }
-        TypePtr current_type = current->getType();
-        TypePtr next_type = next->getType();
-        if (current_type && next_type && current_type != next_type && current_type->isAssignableTo(next_type) &&
-            !next_type->isAssignableTo(current_type)) {
-            return current;
-        }
-        return next;
+        return strictlyNarrower(*current, *next) ? current : next;
+    }
+
+    // Whether `line`'s type is narrower than `other`'s and not the same.
+    static bool strictlyNarrower(VarAssignment const& line, VarAssignment const& other) {
+        TypePtr type = line.getType();
+        TypePtr other_type = other.getType();
+        return type && other_type && type != other_type && type->isAssignableTo(other_type) &&
+               !other_type->isAssignableTo(type);
     }
 
     static VarAssignPtr declaredIn(ModelDeclaration const& model, std::string const& key) {
@@ -258,13 +260,7 @@ private:
         if (first->isValid() != second->isValid()) {
             return first->isValid() ? first : second;
         }
-        TypePtr first_type = first->getType();
-        TypePtr second_type = second->getType();
-        if (first_type && second_type && first_type != second_type && second_type->isAssignableTo(first_type) &&
-            !first_type->isAssignableTo(second_type)) {
-            return second;
-        }
-        return first;
+        return strictlyNarrower(*second, *first) ? second : first;
     }
 
     std::map<std::pair<ModelDeclaration const*, ModelDeclaration const*>, bool> valid_takings;
